@@ -1,0 +1,43 @@
+#include <ChineseUi.h>
+#include <InstanceLock.h>
+#include <ProgramFolder.h>
+#include <frmMain.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+int Main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    lorvik::installChineseUi(app);
+
+    const QString folder = lorvik::programFolder();
+    lorvik::InstanceLock lock(QCoreApplication::applicationFilePath());
+    if (lock.anotherRunning()) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("该程序已运行"),
+                        QMessageBox::Ok);
+        box.exec();
+        return 0;
+    }
+    lorvik::InitControls();
+
+    lorvik::frmMain window({.programFolder = folder,
+                            .homePage = {},
+                            .adPage = {},
+                            .previousInstance = [&lock] { return lock.anotherRunning(); },
+                            .trayIcon = true});
+    QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
+    window.Load();
+    window.showMaximized();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Main(argc, argv);
+}

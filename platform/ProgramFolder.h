@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace lorvik {
+
+// The folder that holds the running executable, resolved from the process itself
+// (/proc/self/exe), without a trailing separator. Empty when it cannot be resolved.
+QString programFolder();
+
+// A file of the program folder: the folder and the name joined with "/".
+QString programFile(const QString &folder, const QString &name);
+
+} // namespace lorvik

@@ -1,0 +1,98 @@
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace lorvik::test {
+
+namespace {
+
+// Polls until the predicate finds a widget, then acts on it; gives up after the timeout.
+void pollFor(std::function<QWidget *()> find, std::function<void(QWidget *)> act, int timeoutMs)
+{
+    auto elapsed = std::make_shared<int>(0);
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [find, act, elapsed, tick, timeoutMs] {
+        if (QWidget *w = find()) {
+            act(w);
+            *tick = nullptr;
+            return;
+        }
+        *elapsed += 20;
+        if (*elapsed > timeoutMs) {
+            *tick = nullptr;
+            return;
+        }
+        QTimer::singleShot(20, qApp, [tick] {
+            if (*tick)
+                (*tick)();
+        });
+    };
+    QTimer::singleShot(0, qApp, [tick] { (*tick)(); });
+}
+
+} // namespace
+
+void answerNextMessageBox(QMessageBox::StandardButton press, SeenMessageBox *seen, int timeoutMs)
+{
+    pollFor(
+        [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+        [press, seen](QWidget *w) {
+            auto *box = static_cast<QMessageBox *>(w);
+            if (!box->isVisible())
+                return;
+            if (seen) {
+                seen->seen = true;
+                seen->title = box->windowTitle();
+                seen->text = box->text();
+                seen->icon = box->icon();
+                seen->buttons = box->standardButtons();
+                seen->defaultButton =
+                    box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+                for (QAbstractButton *b : box->buttons())
+                    seen->buttonTexts.append(b->text());
+            }
+            if (QAbstractButton *button = box->button(press))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                box->reject();
+        },
+        timeoutMs);
+}
+
+void answerNextMenu(const QString &choose, QStringList *itemsSeen, int timeoutMs)
+{
+    pollFor(
+        [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return (menu && menu->isVisible()) ? menu : nullptr;
+        },
+        [choose, itemsSeen](QWidget *w) {
+            auto *menu = static_cast<QMenu *>(w);
+            QAction *target = nullptr;
+            for (QAction *a : menu->actions()) {
+                if (itemsSeen)
+                    itemsSeen->append(a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (!a->isSeparator() && a->text() == choose)
+                    target = a;
+            }
+            if (target)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(target).center());
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+        },
+        timeoutMs);
+}
+
+void onNextModal(std::function<void(QWidget *)> action, int timeoutMs)
+{
+    pollFor([] { return QApplication::activeModalWidget(); }, std::move(action), timeoutMs);
+}
+
+} // namespace lorvik::test
