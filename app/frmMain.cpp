@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTreeWidget>
 
