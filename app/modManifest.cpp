@@ -10,6 +10,7 @@ namespace {
 
 int Main(int argc, char **argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     lorvik::installChineseUi(app);
