@@ -1,1 +1,36 @@
 #include "modCap.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace lorvik::modCap {
+
+CaptureResult CaptureToBmp(const QString &path, QWidget *source, qint32 x, qint32 y, qint32 width,
+                           qint32 height)
+{
+    if (!source || width <= 0 || height <= 0)
+        return CaptureResult::NoBitmap;
+    const qreal ratio = source->devicePixelRatioF();
+    const double pixelsAcross = std::round(width * ratio);
+    const double pixelsDown = std::round(height * ratio);
+    if (pixelsAcross > double(std::numeric_limits<qint32>::max()) ||
+        pixelsDown > double(std::numeric_limits<qint32>::max()) ||
+        !bmpPixelBytes(qint32(pixelsAcross), qint32(pixelsDown)))
+        return CaptureResult::NoBitmap;
+
+    // Parts of the rectangle that lie outside the window come out black.
+    QImage picture(qint32(pixelsAcross), qint32(pixelsDown), QImage::Format_RGB32);
+    if (picture.isNull())
+        return CaptureResult::NoBitmap;
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::black);
+    source->render(&picture, QPoint(), QRegion(x, y, width, height),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return writeBmp24(path, picture);
+}
+
+} // namespace lorvik::modCap
