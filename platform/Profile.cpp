@@ -1,0 +1,426 @@
+#include "Profile.h"
+
+#include "AtomicFile.h"
+#include "CodePage936.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace lorvik {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimBlanks(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Names compare without regard to ASCII letter case. The second byte of a double-byte character is
+// left alone: 0x41..0x5A there is not a letter.
+QByteArray foldName(const QByteArray &name)
+{
+    QByteArray folded = trimBlanks(name);
+    for (qsizetype pos = 0; pos < folded.size();) {
+        const qsizetype len = cp936CharLength(folded, pos);
+        if (len == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z')
+            folded[pos] = static_cast<char>(folded[pos] - 'A' + 'a');
+        pos += len;
+    }
+    return folded;
+}
+
+QByteArray stripOuterQuotes(const QByteArray &value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+// What a line is, for the reader and the writer alike.
+struct LineKind
+{
+    enum Kind { Other, Section, Key } kind = Other;
+    QByteArray name;  // section name or key name, trimmed
+    QByteArray value; // a key's raw value, trimmed
+};
+
+LineKind classify(const QByteArray &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    if (start == text.size())
+        return {};
+    if (text[start] == '[') {
+        qsizetype close = text.indexOf(']', start + 1);
+        if (close < 0)
+            close = text.size();
+        return {LineKind::Section, trimBlanks(text.mid(start + 1, close - start - 1)), {}};
+    }
+    if (text[start] == ';')
+        return {};
+    const qsizetype eq = text.indexOf('=', start);
+    if (eq < 0)
+        return {};
+    return {LineKind::Key, trimBlanks(text.mid(start, eq - start)), trimBlanks(text.mid(eq + 1))};
+}
+
+// The file as it stands on disk: any change made to it alters at least one of these.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const struct stat &st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// File times advance in clock ticks, not nanoseconds: a file rewritten in place, to the same size,
+// within the tick of an earlier write keeps its stamp. A file read within this margin of its last
+// change is therefore compared byte for byte at the next read, until the margin has passed.
+constexpr qint64 RacyMarginNs = 50'000'000;
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+struct CachedFile
+{
+    FileStamp stamp;
+    ProfileIndex index;
+    bool racy = false;
+    QByteArray content; // kept only while racy
+};
+
+struct Cache
+{
+    std::mutex mutex;
+    QHash<QString, CachedFile> files;
+    ProfileReadCounts counts;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+// Reads the whole file; the stamp comes from the open descriptor, so it describes what was read.
+std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *stamp)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray content;
+    content.reserve(st.st_size);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, got);
+    }
+    ::close(fd);
+    if (stamp)
+        *stamp = FileStamp::of(st);
+    return content;
+}
+
+bool isStorable(const QByteArray &text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+bool isStorableWrite(const ProfileWrite &w)
+{
+    const QByteArray section = trimBlanks(w.section);
+    const QByteArray key = trimBlanks(w.key);
+    return !section.isEmpty() && !key.isEmpty() && isStorable(section) && isStorable(key) &&
+           isStorable(w.value) && !section.contains(']') && !key.contains('=') && !key.startsWith('[') &&
+           !key.startsWith(';');
+}
+
+const QByteArray Crlf = QByteArrayLiteral("\r\n");
+
+} // namespace
+
+std::vector<ProfileLine> splitProfileLines(const QByteArray &content)
+{
+    std::vector<ProfileLine> lines;
+    qsizetype start = 0;
+    const qsizetype n = content.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && content[end] != '\r' && content[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < n && content[next] == '\r')
+            ++next;
+        if (next < n && content[next] == '\n')
+            ++next; // LF alone, or the LF of CRLF
+        lines.push_back({content.mid(start, end - start), content.mid(end, next - end)});
+        start = next;
+    }
+    return lines;
+}
+
+ProfileIndex ProfileIndex::parse(const QByteArray &content)
+{
+    ProfileIndex index;
+    Section *current = nullptr;
+    int lineNumber = 0;
+    for (const ProfileLine &line : splitProfileLines(content)) {
+        ++lineNumber;
+        const LineKind kind = classify(line.text);
+        if (kind.kind == LineKind::Section) {
+            // A repeated header opens nothing new: its keys are not read.
+            const QByteArray folded = foldName(kind.name);
+            current = index.m_sections.contains(folded) ? nullptr : &index.m_sections[folded];
+        } else if (kind.kind == LineKind::Key && current) {
+            const QByteArray folded = foldName(kind.name);
+            if (!current->entries.contains(folded)) {
+                current->entries.insert(folded, {stripOuterQuotes(kind.value), lineNumber});
+                current->order.append(kind.name);
+            }
+        }
+    }
+    return index;
+}
+
+const ProfileIndex::Entry *ProfileIndex::find(const QByteArray &section, const QByteArray &key) const
+{
+    const auto s = m_sections.constFind(foldName(section));
+    if (s == m_sections.cend())
+        return nullptr;
+    const auto e = s->entries.constFind(foldName(key));
+    return e == s->entries.cend() ? nullptr : &*e;
+}
+
+bool ProfileIndex::hasSection(const QByteArray &section) const
+{
+    return m_sections.contains(foldName(section));
+}
+
+QList<QByteArray> ProfileIndex::keys(const QByteArray &section) const
+{
+    const auto s = m_sections.constFind(foldName(section));
+    return s == m_sections.cend() ? QList<QByteArray>() : s->order;
+}
+
+QByteArray cutToProfileLimit(const QByteArray &value)
+{
+    QByteArray result = value;
+    const qsizetype nul = result.indexOf('\0');
+    if (nul >= 0)
+        result.truncate(nul);
+    if (result.size() <= ProfileValueLimit)
+        return result;
+    qsizetype pos = 0;
+    while (pos < result.size()) {
+        const qsizetype len = cp936CharLength(result, pos);
+        if (pos + len > ProfileValueLimit)
+            break;
+        pos += len;
+    }
+    result.truncate(pos);
+    return result;
+}
+
+QByteArray profileString(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
+                         const QString &path)
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        c.files.remove(path);
+        return cutToProfileLimit(defaultValue);
+    }
+
+    auto it = c.files.find(path);
+    if (it == c.files.end() || !(it->stamp == FileStamp::of(st)) || it->racy) {
+        const qint64 readAt = nowNs();
+        FileStamp stamp;
+        const std::optional<QByteArray> content = readWhole(nativePath, &stamp);
+        if (!content) {
+            c.files.remove(path);
+            return cutToProfileLimit(defaultValue);
+        }
+        ++c.counts.fileReads;
+        const bool racy = readAt - nanoseconds(stamp.modified) < RacyMarginNs;
+        if (it == c.files.end() || !(it->stamp == stamp) || *content != it->content) {
+            ++c.counts.parses;
+            if (c.files.size() >= 32)
+                c.files.clear();
+            it = c.files.insert(path, {stamp, ProfileIndex::parse(*content), racy, {}});
+        }
+        it->racy = racy;
+        it->content = racy ? *content : QByteArray();
+    }
+
+    const ProfileIndex::Entry *entry = it->index.find(section, key);
+    return cutToProfileLimit(entry ? entry->value : defaultValue);
+}
+
+std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
+                                             const std::vector<ProfileWrite> &writes)
+{
+    std::vector<ProfileLine> lines = splitProfileLines(content);
+    std::vector<LineKind> kinds;
+    kinds.reserve(lines.size());
+    for (const ProfileLine &line : lines)
+        kinds.push_back(classify(line.text));
+
+    const auto insertLine = [&](std::size_t at, const QByteArray &text) {
+        // The line before an inserted line needs a line end of its own.
+        if (at > 0 && lines[at - 1].ending.isEmpty())
+            lines[at - 1].ending = Crlf;
+        lines.insert(lines.begin() + at, {text, Crlf});
+        kinds.insert(kinds.begin() + at, classify(text));
+    };
+
+    for (const ProfileWrite &w : writes) {
+        if (!isStorableWrite(w))
+            return std::nullopt;
+        const QByteArray section = trimBlanks(w.section);
+        const QByteArray key = trimBlanks(w.key);
+        const QByteArray sectionFolded = foldName(section);
+        const QByteArray keyFolded = foldName(key);
+
+        std::size_t header = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (kinds[i].kind == LineKind::Section && foldName(kinds[i].name) == sectionFolded) {
+                header = i;
+                break;
+            }
+        }
+        if (header == lines.size()) {
+            insertLine(lines.size(), '[' + section + ']');
+            insertLine(lines.size(), key + '=' + w.value);
+            continue;
+        }
+
+        std::size_t lastKey = header;
+        std::size_t match = lines.size();
+        for (std::size_t i = header + 1; i < lines.size() && kinds[i].kind != LineKind::Section; ++i) {
+            if (kinds[i].kind != LineKind::Key)
+                continue;
+            lastKey = i;
+            if (foldName(kinds[i].name) == keyFolded) {
+                match = i;
+                break;
+            }
+        }
+        if (match < lines.size()) {
+            lines[match].text = kinds[match].name + '=' + w.value;
+            kinds[match] = classify(lines[match].text);
+        } else {
+            insertLine(lastKey + 1, key + '=' + w.value);
+        }
+    }
+
+    if (!lines.empty() && lines.back().ending.isEmpty() && !lines.back().text.isEmpty())
+        lines.back().ending = Crlf;
+    QByteArray out;
+    out.reserve(content.size() + 64 * qsizetype(writes.size()));
+    for (const ProfileLine &line : lines) {
+        out += line.text;
+        out += line.ending;
+    }
+    return out;
+}
+
+bool writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &writes)
+{
+    QByteArray old;
+    const QByteArray nativePath = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::stat(nativePath.constData(), &st) == 0) {
+        const std::optional<QByteArray> content = readWhole(nativePath, nullptr);
+        if (!content)
+            return false;
+        old = *content;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    const std::optional<QByteArray> updated = applyProfileWrites(old, writes);
+    if (!updated)
+        return false;
+
+    const bool ok = writeFileAtomically(path, *updated);
+
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.files.remove(path);
+    return ok;
+}
+
+bool writeProfileString(const QByteArray &section, const QByteArray &key, const QByteArray &value,
+                        const QString &path)
+{
+    return writeProfileStrings(path, {{section, key, value}});
+}
+
+ProfileReadCounts profileReadCounts()
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    return c.counts;
+}
+
+} // namespace lorvik
