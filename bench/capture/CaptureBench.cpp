@@ -73,7 +73,8 @@ int main()
     };
     std::vector<Contender> contenders{
         {"writeBmp24 (convert, rows bottom-up, safe write)",
-         [&] { return lorvik::writeBmp24(capturePath, capture) == lorvik::CaptureResult::Written; }, {}},
+         [&] { return lorvik::writeBmp24(capturePath, capture) == lorvik::CaptureResult::Written; },
+         {}},
         {"floor: one write of the same bytes", [&] { return plainWrite(floorPath, sameBytes); }, {}},
         {"one safe write of the same bytes", [&] { return safeWrite(safeFloorPath, sameBytes); }, {}},
     };
