@@ -1,0 +1,43 @@
+#pragma once
+
+#include <Profile.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace lorvik {
+
+// A favourite entry is the text of one favourites item: the newspaper's name, 39 spaces and a comma,
+// then the newspaper's index in decimal ("人民日报" + 39 spaces + ",7").
+QString favouriteEntry(const QString &name, qint16 index);
+
+// The name an entry shows: the text before its first comma, without surrounding spaces.
+QString favouriteName(const QString &entry);
+
+// The index an entry opens: the number at the start of the text between its first and second
+// comma, rounded half to even. Empty when the entry has no comma or the number lies outside the
+// 16-bit range; then nothing is opened.
+std::optional<qint16> favouriteIndex(const QString &entry);
+
+// What config.ini holds: the favourites in list order and whether the catalog view was chosen.
+struct Settings
+{
+    QStringList favourites;
+    bool catalogView = true;
+};
+
+// The favourite entries of config.ini: "num" of section "sc", then keys "0".."num-1"; a missing key
+// gives an empty entry. A "num" that is not a whole number of the 16-bit range counts as 0.
+QStringList readFavourites(const QString &configPath);
+
+// The stored view: "sc" of section "system"; 0 (or anything that is not a whole number) is the
+// catalog, any other whole number the favourites.
+bool readCatalogView(const QString &configPath);
+
+// The values a close writes, in order: "num", each entry exactly as the list holds it, then the view.
+std::vector<ProfileWrite> settingsWrites(const Settings &settings);
+
+} // namespace lorvik

@@ -1,0 +1,387 @@
+#include <Dialogs.h>
+#include <ProgramFolderFixture.h>
+#include <TestHttpServer.h>
+#include <UiTestMain.h>
+
+#include <Favourites.h>
+#include <Profile.h>
+#include <frmMain.h>
+#include <gethttp.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <memory>
+
+using lorvik::frmMain;
+using namespace lorvik::test;
+
+namespace {
+
+const QString Spaces39 = QString(39, QLatin1Char(' '));
+const QString Title = QStringLiteral("Pelmara软件工作室");
+
+// Records every address the browser engine requests, whatever its scheme or host.
+class RequestLog : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override { urls.append(info.requestUrl()); }
+    QList<QUrl> urls;
+};
+
+// A catalog of two newspapers whose addresses are pages of the test server, scrambled as the
+// catalog tool scrambles them.
+QByteArray catalogFor(const TestHttpServer &server)
+{
+    lorvik::KeyTable keys;
+    keys.fill();
+    auto entry = [&](const char *category, const char *name, const QByteArray &path) {
+        return QByteArray(category) + ',' + name + ',' + lorvik::DecodeStr(server.url(path).toEncoded(), keys);
+    };
+    const std::vector<lorvik::ProfileWrite> writes{
+        {"0", "num", "1"},
+        {"0", "0", "News"},
+        {"1", "num", "2"},
+        {"1", "0", entry("0", "Daily", "/daily")},
+        {"1", "1", entry("0", "Evening", "/evening")},
+    };
+    return lorvik::applyProfileWrites({}, writes).value_or(QByteArray());
+}
+
+struct Window
+{
+    ProgramFolderFixture folder;
+    TestHttpServer server;
+    std::unique_ptr<frmMain> window;
+    RequestLog log;
+
+    explicit Window(const QByteArray &config = {})
+    {
+        server.listen();
+        server.page("/daily", "<html><body>daily</body></html>");
+        server.page("/evening", "<html><body>evening</body></html>");
+        folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
+        if (!config.isNull())
+            folder.write(QStringLiteral("config.ini"), config);
+        window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
+                                                            .homePage = {},
+                                                            .adPage = {},
+                                                            .previousInstance = {},
+                                                            .trayIcon = false});
+        wb()->page()->profile()->setUrlRequestInterceptor(&log);
+        window->Load();
+        window->show();
+    }
+    ~Window() { wb()->page()->profile()->setUrlRequestInterceptor(nullptr); }
+
+    template <typename T = QWidget> T *control(const char *name) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(name));
+    }
+    QListWidget *list() const { return control<QListWidget>("lstSC"); }
+    QTreeWidget *tree() const { return control<QTreeWidget>("TVList"); }
+    QWebEngineView *wb() const { return control<QWebEngineView>("wb"); }
+    QString title() const { return control<QLabel>("labcap")->text(); }
+
+    QPoint itemCentre(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
+    void click(int row, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        QTest::mouseClick(list()->viewport(), button, {}, itemCentre(row));
+    }
+    // Right click on the list and choose a menu item ("" dismisses the menu).
+    void menu(const QString &choose, int row = 0) const
+    {
+        answerNextMenu(choose);
+        QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, row < list()->count() ? itemCentre(row) : QPoint(5, 5));
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i)
+            out.append(list()->item(i)->text());
+        return out;
+    }
+};
+
+QByteArray configWith(const QStringList &entries, int view)
+{
+    std::vector<lorvik::ProfileWrite> writes{{"sc", "num", QByteArray::number(entries.size())}};
+    for (int i = 0; i < entries.size(); ++i)
+        writes.push_back({"sc", QByteArray::number(i), entries[i].toUtf8()});
+    writes.push_back({"system", "sc", QByteArray::number(view)});
+    return lorvik::applyProfileWrites({}, writes).value_or(QByteArray());
+}
+
+} // namespace
+
+class FavouritesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartShowsTheCatalog();
+    void storedFavouritesViewSelectsTheFirstEntryButRequestsNothing();
+    void storedFavouritesViewWithoutEntriesSelectsNothing();
+    void viewButtonsSwitchAndTheTreeKeepsItsState();
+    void clickingAnEntryOpensItsNewspaper();
+    void entriesThatOpenNothingStillTitleOrNot();
+    void deletingOneAsksWithItsNameAndActsOnYesOnly();
+    void deletingWithNothingSelectedAsksNothing();
+    void deletingAllAsksEvenForAnEmptyList();
+    void aCloseAndARestartKeepEveryEntry();
+    void aReadOnlyFolderKeepsTheOldFileAndStillCloses();
+};
+
+void FavouritesTest::firstStartShowsTheCatalog()
+{
+    Window w;
+    QVERIFY(w.tree()->isVisible());
+    QVERIFY(!w.list()->isVisible());
+    QVERIFY(w.control<QPushButton>("opt_0")->isChecked());
+    QVERIFY(!w.control<QPushButton>("opt_1")->isChecked());
+    QCOMPARE(w.title(), Title);
+}
+
+void FavouritesTest::storedFavouritesViewSelectsTheFirstEntryButRequestsNothing()
+{
+    const QStringList entries{QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0"),
+                              QStringLiteral("Evening") + Spaces39 + QStringLiteral(",1")};
+    Window w(configWith(entries, 1));
+    QVERIFY(w.list()->isVisible());
+    QVERIFY(!w.tree()->isVisible());
+    QVERIFY(w.control<QPushButton>("opt_1")->isChecked());
+    QCOMPARE(w.list()->currentRow(), 0);
+    QCOMPARE(w.title(), Title);
+    QCOMPARE(w.entries(), entries);
+
+    // The load ends on the home page; no request went to the favourite, let alone to its still
+    // scrambled text.
+    QTRY_VERIFY_WITH_TIMEOUT(w.wb()->url().isValid() && !w.wb()->url().isEmpty(), 15000);
+    QTest::qWait(500);
+    QVERIFY(!w.server.wasRequested("/daily"));
+    for (const QUrl &url : std::as_const(w.log.urls))
+        QVERIFY2(url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("data") ||
+                     url.host() == QLatin1String("127.0.0.1"),
+                 qPrintable(url.toString()));
+
+    // Once loaded, clicking the selected entry opens it.
+    w.click(0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested("/daily"), 15000);
+    QCOMPARE(w.title(), QStringLiteral("Daily"));
+}
+
+void FavouritesTest::storedFavouritesViewWithoutEntriesSelectsNothing()
+{
+    Window w(configWith({}, 7));
+    QVERIFY(w.list()->isVisible());
+    QVERIFY(!w.tree()->isVisible());
+    QCOMPARE(w.list()->count(), 0);
+    QCOMPARE(w.list()->currentRow(), -1);
+}
+
+void FavouritesTest::viewButtonsSwitchAndTheTreeKeepsItsState()
+{
+    Window w;
+    QTreeWidgetItem *category = w.tree()->topLevelItem(0);
+    QVERIFY(category);
+    category->setExpanded(true);
+    w.tree()->setCurrentItem(category->child(1));
+
+    QTest::mouseClick(w.control<QPushButton>("opt_1"), Qt::LeftButton);
+    QVERIFY(w.list()->isVisible());
+    QVERIFY(!w.tree()->isVisible());
+    QTest::mouseClick(w.control<QPushButton>("opt_0"), Qt::LeftButton);
+    QVERIFY(w.tree()->isVisible());
+    QVERIFY(!w.list()->isVisible());
+    QVERIFY(category->isExpanded());
+    QCOMPARE(w.tree()->currentItem(), category->child(1));
+}
+
+void FavouritesTest::clickingAnEntryOpensItsNewspaper()
+{
+    const QStringList entries{QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0"),
+                              QStringLiteral("Evening") + Spaces39 + QStringLiteral(",1")};
+    Window w(configWith(entries, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.wb()->url().isEmpty(), 15000);
+
+    w.click(1);
+    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested("/evening"), 15000);
+    QCOMPARE(w.title(), QStringLiteral("Evening"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url().path(), QStringLiteral("/evening"), 15000);
+
+    // The keyboard moves the selection, and the newly selected entry opens.
+    w.server.clear();
+    QTest::keyClick(w.list(), Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested("/daily"), 15000);
+    QCOMPARE(w.title(), QStringLiteral("Daily"));
+}
+
+void FavouritesTest::entriesThatOpenNothingStillTitleOrNot()
+{
+    const QStringList entries{QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0"),
+                              QStringLiteral("  no comma here  "), QString(),
+                              QStringLiteral("Hand edited,abc")};
+    Window w(configWith(entries, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.wb()->url().isEmpty(), 15000);
+    w.click(0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url().path(), QStringLiteral("/daily"), 15000);
+
+    // No comma: the whole trimmed text as the title, the page stays.
+    w.click(1);
+    QCOMPARE(w.title(), QStringLiteral("no comma here"));
+    // An empty item changes nothing.
+    w.click(2);
+    QCOMPARE(w.title(), QStringLiteral("no comma here"));
+    // An index text that is no number opens the newspaper with index 0.
+    w.click(0);
+    w.server.clear();
+    w.wb()->setUrl(w.server.url("/evening"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url().path(), QStringLiteral("/evening"), 15000);
+    w.click(3);
+    QCOMPARE(w.title(), QStringLiteral("Hand edited"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url().path(), QStringLiteral("/daily"), 15000);
+    QTest::qWait(300);
+    QCOMPARE(w.wb()->url().path(), QStringLiteral("/daily"));
+}
+
+void FavouritesTest::deletingOneAsksWithItsNameAndActsOnYesOnly()
+{
+    const QString daily = QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0");
+    Window w(configWith({daily, daily, QStringLiteral("Evening") + Spaces39 + QStringLiteral(",1")}, 1));
+    w.click(1);
+
+    SeenMessageBox seen;
+    answerNextMessageBox(QMessageBox::No, &seen);
+    w.menu(QStringLiteral("删除收藏"), 2); // the right click is on another row: the selected one counts
+    QTRY_VERIFY(seen.seen);
+    QCOMPARE(seen.title, QStringLiteral("提示"));
+    QCOMPARE(seen.text, QStringLiteral("你确定要删除(Daily)吗?"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("是")) || seen.buttonTexts.contains(QStringLiteral("是(&Y)")),
+             qPrintable(seen.buttonTexts.join(u',')));
+    QCOMPARE(w.list()->count(), 3);
+    QCOMPARE(w.list()->currentRow(), 1);
+
+    answerNextMessageBox(QMessageBox::Yes);
+    w.menu(QStringLiteral("删除收藏"), 1);
+    QTRY_COMPARE(w.list()->count(), 2);
+    // The other entry for the same newspaper stays; nothing is selected afterwards.
+    QCOMPARE(w.list()->item(0)->text(), daily);
+    QVERIFY(w.list()->selectedItems().isEmpty());
+
+    // Dismissing the menu does nothing.
+    w.menu(QString());
+    QTest::qWait(200);
+    QCOMPARE(w.list()->count(), 2);
+}
+
+void FavouritesTest::deletingWithNothingSelectedAsksNothing()
+{
+    Window w(configWith({QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0")}, 1));
+    w.list()->clearSelection();
+    w.list()->setCurrentRow(-1);
+    SeenMessageBox seen;
+    answerNextMessageBox(QMessageBox::Yes, &seen, 1500);
+    w.menu(QStringLiteral("删除收藏"));
+    QTest::qWait(2000);
+    QVERIFY(!seen.seen);
+    QCOMPARE(w.list()->count(), 1);
+}
+
+void FavouritesTest::deletingAllAsksEvenForAnEmptyList()
+{
+    Window w(configWith({QStringLiteral("A,1"), QStringLiteral("B,2")}, 1));
+    answerNextMessageBox(QMessageBox::No);
+    w.menu(QStringLiteral("全部删除"));
+    QTest::qWait(300);
+    QCOMPARE(w.list()->count(), 2);
+
+    SeenMessageBox seen;
+    answerNextMessageBox(QMessageBox::Yes, &seen);
+    w.menu(QStringLiteral("全部删除"));
+    QTRY_COMPARE(w.list()->count(), 0);
+    QCOMPARE(seen.text, QStringLiteral("你确定要删除全部收藏吗?"));
+
+    SeenMessageBox again;
+    answerNextMessageBox(QMessageBox::Yes, &again);
+    w.menu(QStringLiteral("全部删除"));
+    QTRY_VERIFY(again.seen);
+    QCOMPARE(w.list()->count(), 0);
+}
+
+void FavouritesTest::aCloseAndARestartKeepEveryEntry()
+{
+    ProgramFolderFixture shared;
+    QByteArray config;
+    {
+        Window w(QByteArray("; kept\r\n[sc]\r\nnum=3\r\n0=x,1\r\n1=y,2\r\n2=z,3\r\n[mine]\r\nk=v\r\n"));
+        QCOMPARE(w.list()->count(), 3);
+        // Add one from the tree, delete two, then close confirmed.
+        QTreeWidgetItem *evening = w.tree()->topLevelItem(0)->child(1);
+        w.tree()->expandAll();
+        w.tree()->setCurrentItem(evening);
+        answerNextMenu(QStringLiteral("加入收藏"));
+        QTest::mouseClick(w.tree()->viewport(), Qt::RightButton, {}, w.tree()->visualItemRect(evening).center());
+        QTRY_COMPARE(w.list()->count(), 4);
+        w.click(0);
+        answerNextMessageBox(QMessageBox::Yes);
+        w.menu(QStringLiteral("删除收藏"));
+        QTRY_COMPARE(w.list()->count(), 3);
+        w.click(0);
+        answerNextMessageBox(QMessageBox::Yes);
+        w.menu(QStringLiteral("删除收藏"));
+        QTRY_COMPARE(w.list()->count(), 2);
+        answerNextMessageBox(QMessageBox::Ok);
+        QVERIFY(w.window->close());
+        config = w.folder.read(QStringLiteral("config.ini"));
+    }
+    const QByteArray expected = "; kept\r\n[sc]\r\nnum=2\r\n0=z,3\r\n1=Evening" + Spaces39.toLatin1() +
+                                ",1\r\n2=z,3\r\n[mine]\r\nk=v\r\n[system]\r\nsc=0\r\n";
+    QCOMPARE(config, expected);
+
+    Window again(config);
+    QCOMPARE(again.entries(), (QStringList{QStringLiteral("z,3"), QStringLiteral("Evening") + Spaces39 + QStringLiteral(",1")}));
+    QVERIFY(again.tree()->isVisible());
+}
+
+void FavouritesTest::aReadOnlyFolderKeepsTheOldFileAndStillCloses()
+{
+    const QByteArray old = "[sc]\r\nnum=1\r\n0=A,1\r\n";
+    Window w(old);
+    w.list()->addItem(QStringLiteral("B,2"));
+
+    // Read-only for everyone, root included: without write permission and, where the file system
+    // allows it, immutable.
+    const QString folder = w.folder.path();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const bool immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+    auto restore = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly))
+        QSKIP("this file system lets the test's user write into a read-only folder");
+
+    QSignalSpy unloaded(w.window.get(), &frmMain::unloaded);
+    answerNextMessageBox(QMessageBox::Ok);
+    QVERIFY(w.window->close());
+    QCOMPARE(unloaded.count(), 1);
+    QCOMPARE(w.folder.read(QStringLiteral("config.ini")), old);
+    const QStringList files{QStringLiteral("config.ini"), QStringLiteral("lorvik.dll")};
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+}
+
+LORVIK_UI_TEST_MAIN(FavouritesTest)
+#include "FavouritesTest.moc"

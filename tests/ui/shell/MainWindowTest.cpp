@@ -1,0 +1,233 @@
+#include <Dialogs.h>
+#include <ProgramFolderFixture.h>
+#include <UiTestMain.h>
+#include <frmMain.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+using lorvik::frmMain;
+using namespace lorvik::test;
+
+namespace {
+
+frmMain::Options optionsFor(const ProgramFolderFixture &folder)
+{
+    return {.programFolder = folder.path(), .homePage = {}, .adPage = {}, .previousInstance = {},
+            .trayIcon = false};
+}
+
+template <typename T = QWidget> T *control(QWidget &window, const char *name)
+{
+    auto *w = window.findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsStandWhereTheLayoutPutsThem();
+    void titleAndFontsAfterTheLoad();
+    void viewButtonsArePushButtonsThatStayDown();
+    void focusMovesInTheLayoutsOrder();
+    void resizingFollowsTheRulesAndLeavesTheRestAlone();
+    void cancellingTheCloseKeepsTheWindow();
+    void confirmingTheCloseEndsTheRun();
+};
+
+void MainWindowTest::controlsStandWhereTheLayoutPutsThem()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lorvik"));
+    QCOMPARE(window.size(), QSize(945, 574));
+    QVERIFY(!window.windowIcon().isNull());
+
+    // Left and top of every control; the sizes of those that never follow the window.
+    struct Expected
+    {
+        const char *name;
+        QRect rect; // in logical pixels, 15 twips to a pixel
+        bool fixedSize;
+    };
+    const Expected expected[] = {
+        {"webads", {0, 0, 1287, 60}, true},    {"picBar", {0, 60, 249, 31}, true},
+        {"img_0", {0, 4, 25, 25}, true},       {"img_1", {30, 4, 25, 25}, true},
+        {"img_2", {70, 4, 25, 25}, true},      {"img_3", {102, 4, 25, 25}, true},
+        {"img_4", {140, 4, 25, 25}, true},     {"img_5", {168, 4, 25, 25}, true},
+        {"labcap", {256, 64, 473, 25}, false}, {"wb", {160, 94, 633, 479}, false},
+        {"Frame1", {0, 96, 137, 25}, true},    {"opt_0", {0, 0, 57, 25}, true},
+        {"opt_1", {80, 0, 57, 25}, true},      {"TVList", {0, 120, 153, 449}, false},
+        {"lstSC", {0, 120, 153, 448}, false},  {"Picture1", {688, 392, 25, 41}, true},
+    };
+    for (const Expected &e : expected) {
+        QWidget *w = control(window, e.name);
+        QCOMPARE(w->pos(), e.rect.topLeft());
+        if (e.fixedSize)
+            QCOMPARE(w->size(), e.rect.size());
+    }
+    // The sizes that follow the window: its outer size in twips less the fixed margins.
+    const QSize outer = window.frameGeometry().size() * 15;
+    QCOMPARE(control(window, "TVList")->height(), qRound((outer.height() - 2275) / 15.0));
+    QCOMPARE(control(window, "wb")->size(),
+             QSize(qRound((outer.width() - 2610) / 15.0), qRound((outer.height() - 1950) / 15.0)));
+    QCOMPARE(control(window, "labcap")->width(), qRound((outer.width() - 4170) / 15.0));
+    QCOMPARE(control(window, "TVList")->width(), 153);
+    QCOMPARE(control(window, "labcap")->height(), 25);
+}
+
+void MainWindowTest::titleAndFontsAfterTheLoad()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    auto *labcap = control<QLabel>(window, "labcap");
+    QCOMPARE(labcap->text(), QStringLiteral("Pelmara软件工作室"));
+    QCOMPARE(labcap->alignment(), Qt::AlignCenter);
+    QCOMPARE(labcap->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(labcap->font().pointSizeF(), 15.0);
+    // "宋体" reaches a face that has the Chinese characters.
+    QVERIFY(QFontMetrics(labcap->font()).inFontUcs4(U'软'));
+    auto *all = control<QPushButton>(window, "opt_0");
+    QCOMPARE(all->font().pointSizeF(), 11.25);
+    QCOMPARE(all->font().family(), QStringLiteral("宋体"));
+}
+
+void MainWindowTest::viewButtonsArePushButtonsThatStayDown()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    window.show();
+    auto *all = control<QPushButton>(window, "opt_0");
+    auto *favourites = control<QPushButton>(window, "opt_1");
+    QCOMPARE(all->text(), QStringLiteral("所有"));
+    QCOMPARE(favourites->text(), QStringLiteral("收藏"));
+    QTest::mouseClick(favourites, Qt::LeftButton);
+    QVERIFY(favourites->isChecked());
+    QVERIFY(!all->isChecked());
+    QTest::mouseClick(favourites, Qt::LeftButton); // pressing the selected one keeps it down
+    QVERIFY(favourites->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton);
+    QVERIFY(all->isChecked());
+    QVERIFY(!favourites->isChecked());
+}
+
+void MainWindowTest::focusMovesInTheLayoutsOrder()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    const QStringList order{QStringLiteral("TVList"), QStringLiteral("lstSC"), QStringLiteral("opt_1"),
+                            QStringLiteral("opt_0"),  QStringLiteral("wb"),    QStringLiteral("webads"),
+                            QStringLiteral("img_0"),  QStringLiteral("img_1"), QStringLiteral("img_5")};
+    // A web view takes the focus through the widget it renders into: count that as the view.
+    auto nameOf = [&window](QWidget *w) {
+        for (; w && w != &window; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                return w->objectName();
+        return QString();
+    };
+    QStringList seen;
+    QWidget *w = control(window, "TVList");
+    for (int steps = 0; steps < 500 && seen.size() < order.size(); ++steps) {
+        const QString name = nameOf(w);
+        if ((w->focusPolicy() & Qt::TabFocus) && order.contains(name) && !seen.contains(name))
+            seen.append(name);
+        w = w->nextInFocusChain();
+    }
+    QCOMPARE(seen, order);
+    QCOMPARE(control(window, "Picture1")->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::resizingFollowsTheRulesAndLeavesTheRestAlone()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = control(window, "TVList");
+    auto *wb = control(window, "wb");
+    auto *webads = control(window, "webads");
+    auto *labcap = control(window, "labcap");
+
+    window.resize(1200, 800);
+    QTRY_COMPARE(window.frameGeometry().size().width(), 1200 + (window.frameGeometry().width() - window.width()));
+    const QSize outer = window.frameGeometry().size() * 15;
+    QCOMPARE(wb->size(), QSize(qRound((outer.width() - 2610) / 15.0), qRound((outer.height() - 1950) / 15.0)));
+    QCOMPARE(webads->geometry(), QRect(0, 0, 1287, 60));
+    QCOMPARE(wb->pos(), QPoint(160, 94));
+
+    // So low that the tree and the pane stop following; the title label's width still follows.
+    const int treeHeight = tree->height();
+    const int wbHeight = wb->height();
+    window.resize(700, 100);
+    QTRY_COMPARE(window.width(), 700);
+    QCOMPARE(tree->height(), treeHeight);
+    QCOMPARE(wb->height(), wbHeight);
+    QCOMPARE(labcap->width(), qRound((window.frameGeometry().width() * 15 - 4170) / 15.0));
+    QCOMPARE(webads->geometry(), QRect(0, 0, 1287, 60));
+
+    // Taller again: everything follows once more.
+    window.resize(700, 600);
+    QTRY_COMPARE(window.height(), 600);
+    QCOMPARE(tree->height(), qRound((window.frameGeometry().height() * 15 - 2275) / 15.0));
+}
+
+void MainWindowTest::cancellingTheCloseKeepsTheWindow()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy unloaded(&window, &frmMain::unloaded);
+
+    SeenMessageBox seen;
+    answerNextMessageBox(QMessageBox::Cancel, &seen);
+    QVERIFY(!window.close());
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.title, QStringLiteral("提示"));
+    QCOMPARE(seen.text, QStringLiteral("你确定要退出程序吗?"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(seen.defaultButton, QMessageBox::Ok);
+    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("确定")), qPrintable(seen.buttonTexts.join(u',')));
+    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("取消")), qPrintable(seen.buttonTexts.join(u',')));
+    QVERIFY(window.isVisible());
+    QCOMPARE(unloaded.count(), 0);
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("config.ini"))));
+}
+
+void MainWindowTest::confirmingTheCloseEndsTheRun()
+{
+    ProgramFolderFixture folder;
+    frmMain window(optionsFor(folder));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy unloaded(&window, &frmMain::unloaded);
+
+    answerNextMessageBox(QMessageBox::Ok);
+    QVERIFY(window.close());
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(!window.isVisible());
+}
+
+LORVIK_UI_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
