@@ -23,10 +23,11 @@ void frmMain::captureAction()
     // The capture comes first, before the preview exists to cover anything.
     const QString capturePath = programFile(programFolder(), CaptureFileName);
     const QRect pane = wb->geometry();
-    const CaptureRect area = captureRect(pixelsToTwips(pane.x()), pixelsToTwips(pane.y()),
-                                         pixelsToTwips(pane.width()), pixelsToTwips(pane.height()));
-    const bool captured = modCap::CaptureToBmp(capturePath, this, area.x, area.y, area.width, area.height) ==
-                          CaptureResult::Written;
+    const std::optional<CaptureRect> area =
+        captureRect(pixelsToTwips(pane.x()), pixelsToTwips(pane.y()), pixelsToTwips(pane.width()),
+                    pixelsToTwips(pane.height()));
+    const bool captured = area && modCap::CaptureToBmp(capturePath, this, area->x, area->y, area->width,
+                                                       area->height) == CaptureResult::Written;
 
     frmPic preview({}, this);
     preview.setOuterSize({twipsToPixels(pixelsToTwips(pane.width()) - PreviewWidthLessTwips),

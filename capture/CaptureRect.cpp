@@ -1,7 +1,6 @@
 #include "CaptureRect.h"
 
-#include <cmath>
-#include <limits>
+#include <NumberText.h>
 
 namespace lorvik {
 
@@ -12,30 +11,16 @@ constexpr double LeftOutPixels = 20.0;
 
 } // namespace
 
-qint32 roundHalfEven(double value)
+std::optional<CaptureRect> captureRect(double leftTwips, double topTwips, double widthTwips,
+                                       double heightTwips)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (value <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    double nearest = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0))
-        nearest = below + 1.0;
-    return qint32(nearest);
-}
-
-CaptureRect captureRect(double leftTwips, double topTwips, double widthTwips, double heightTwips)
-{
-    return {
-        .x = roundHalfEven(leftTwips / CaptureTwipsPerPixel),
-        .y = roundHalfEven(topTwips / CaptureTwipsPerPixel),
-        .width = roundHalfEven(widthTwips / CaptureTwipsPerPixel - LeftOutPixels),
-        .height = roundHalfEven(heightTwips / CaptureTwipsPerPixel - LeftOutPixels),
-    };
+    const std::optional<qint32> x = roundToInt32(leftTwips / CaptureTwipsPerPixel);
+    const std::optional<qint32> y = roundToInt32(topTwips / CaptureTwipsPerPixel);
+    const std::optional<qint32> width = roundToInt32(widthTwips / CaptureTwipsPerPixel - LeftOutPixels);
+    const std::optional<qint32> height = roundToInt32(heightTwips / CaptureTwipsPerPixel - LeftOutPixels);
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return CaptureRect{.x = *x, .y = *y, .width = *width, .height = *height};
 }
 
 } // namespace lorvik

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace lorvik {
 
 // The rectangle a capture takes from the main window's client area, in pixels.
@@ -18,11 +20,9 @@ struct CaptureRect
 // The capture rectangle of a pane given in twips (which need not be whole): its left and top
 // divided by 15, its width and height divided by 15 less 20 pixels (a strip along the right and
 // bottom edges stays out). The divisor is fixed whatever the display; each value goes to the
-// nearest integer, ties to even.
-CaptureRect captureRect(double leftTwips, double topTwips, double widthTwips, double heightTwips);
-
-// The nearest 32-bit integer, ties to even: 613.5 gives 614, 612.5 gives 612. Values beyond the
-// 32-bit range give its nearest end; not-a-number gives 0.
-qint32 roundHalfEven(double value);
+// nearest 32-bit integer, ties to even. Empty when a value falls outside the 32-bit range: there is
+// nothing to capture then.
+std::optional<CaptureRect> captureRect(double leftTwips, double topTwips, double widthTwips,
+                                       double heightTwips);
 
 } // namespace lorvik

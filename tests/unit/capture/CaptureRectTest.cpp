@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <optional>
 
 using lorvik::CaptureRect;
 using lorvik::captureRect;
-using lorvik::roundHalfEven;
 
 TEST(CaptureRect, DividesByFifteenAndLeavesOutTwentyPixelsRightAndBelow)
 {
@@ -33,38 +32,21 @@ TEST(CaptureRect, DividesByFifteenAndLeavesOutTwentyPixelsRightAndBelow)
         {-2400, -15, 9495, 7185, {-160, -1, 613, 459}},
     };
     for (const Case &c : cases) {
-        const CaptureRect r = captureRect(c.left, c.top, c.width, c.height);
-        EXPECT_EQ(r, c.expected) << c.left << ", " << c.top << ", " << c.width << " x " << c.height
-                                 << " twips gave " << r.x << ", " << r.y << ", " << r.width << " x "
-                                 << r.height;
+        const std::optional<CaptureRect> r = captureRect(c.left, c.top, c.width, c.height);
+        ASSERT_TRUE(r) << c.left << ", " << c.top << ", " << c.width << " x " << c.height;
+        EXPECT_EQ(*r, c.expected) << c.left << ", " << c.top << ", " << c.width << " x " << c.height
+                                  << " twips gave " << r->x << ", " << r->y << ", " << r->width << " x "
+                                  << r->height;
     }
 }
 
-TEST(CaptureRect, NearestIntegerTakesTiesToEvenAndStaysInRange)
+TEST(CaptureRect, AValueBeyondThirtyTwoBitsGivesNoRectangle)
 {
-    constexpr qint32 Max = std::numeric_limits<qint32>::max();
-    constexpr qint32 Min = std::numeric_limits<qint32>::min();
-    struct Case
-    {
-        double value;
-        qint32 expected;
-    };
-    const Case cases[] = {
-        {613.5, 614},
-        {612.5, 612},
-        {0.5, 0},
-        {1.5, 2},
-        {-0.5, 0},
-        {-1.5, -2},
-        {-2.5, -2},
-        {613.49, 613},
-        {613.51, 614},
-        {-613.51, -614},
-        {1e12, Max},
-        {-1e12, Min},
-        {2147483646.5, 2147483646},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(roundHalfEven(c.value), c.expected) << c.value;
+    const double far = 15.0 * 2147483648.0;
+    EXPECT_FALSE(captureRect(far, 1410, 9495, 7185));
+    EXPECT_FALSE(captureRect(2400, -far - 15, 9495, 7185));
+    EXPECT_FALSE(captureRect(2400, 1410, far + 300, 7185));
+    EXPECT_FALSE(captureRect(2400, 1410, 9495, far + 300));
+    // the last whole values still fit
+    EXPECT_TRUE(captureRect(15.0 * 2147483647.0, -15.0 * 2147483648.0, 9495, 7185));
 }
