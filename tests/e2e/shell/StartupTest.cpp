@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+
 using namespace lorvik::test;
 
 namespace {
@@ -20,7 +22,7 @@ while :; do sleep 0.05; done
 
 QString windowOf(qint64 pid, const QString &name)
 {
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                                       QStringLiteral("--pid"), QString::number(pid),
                                                       QStringLiteral("--name"), name});
     return out.section(QLatin1Char('\n'), 0, 0);
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void splashRunsDuringTheLoadAndEndsBeforeTheWindowShows();
     void withoutASplashFileTheProgramStartsQuietly();
     void aSecondCopySaysSoAndEndsWhileTheFirstRunsOn();
+    void sigtermSavesWhatTheRunChangedWithoutAsking();
 };
 
 void StartupTest::splashRunsDuringTheLoadAndEndsBeforeTheWindowShows()
@@ -90,6 +93,41 @@ void StartupTest::aSecondCopySaysSoAndEndsWhileTheFirstRunsOn()
 
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(windowOf(first->processId(), MainWindowName), firstWindow);
+}
+
+void StartupTest::sigtermSavesWhatTheRunChangedWithoutAsking()
+{
+    ProgramRun program;
+    QVERIFY(program.copyProgram());
+    QVERIFY(program.writeFile(QStringLiteral("config.ini"), "; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n"));
+    QProcess *lorvik = program.start();
+    QString window;
+    QVERIFY(waitFor([&] { return !(window = windowOf(lorvik->processId(), MainWindowName)).isEmpty(); }, 60000));
+
+    // Switch to the favourites view with the mouse: "收藏" lies at 80..137, 96..121 inside the window.
+    const QStringList geometry =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+            .split(QLatin1Char('\n'));
+    int x = 0, y = 0;
+    for (const QString &line : geometry) {
+        if (line.startsWith(QLatin1String("X=")))
+            x = line.mid(2).toInt();
+        if (line.startsWith(QLatin1String("Y=")))
+            y = line.mid(2).toInt();
+    }
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x + 108), QString::number(y + 108),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(500);
+
+    ::kill(static_cast<pid_t>(lorvik->processId()), SIGTERM);
+    QVERIFY(lorvik->waitForFinished(20000));
+    QCOMPARE(lorvik->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(lorvik->exitCode(), 0);
+    QFile config(program.folder() + QStringLiteral("/config.ini"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), QByteArray("; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n[system]\r\nsc=1\r\n"));
+    // No question was left on screen.
+    QVERIFY(windowOf(lorvik->processId(), QStringLiteral("^提示$")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
