@@ -1,0 +1,469 @@
+#include "CatalogTool.h"
+
+#include <CodePage936.h>
+#include <NumberText.h>
+#include <Profile.h>
+#include <gethttp.h>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace lorvik {
+
+namespace {
+
+const QByteArray CategorySection = QByteArrayLiteral("0");
+const QByteArray NewspaperSection = QByteArrayLiteral("1");
+const QByteArray CountKey = QByteArrayLiteral("num");
+const QByteArray Crlf = QByteArrayLiteral("\r\n");
+constexpr int MaxCount = 32767;
+
+KeyTable programKeyTable()
+{
+    KeyTable table;
+    table.fill();
+    return table;
+}
+
+// The source's lines: LF, CRLF and CR all end one.
+QList<QByteArray> sourceLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    for (const ProfileLine &line : splitProfileLines(bytes))
+        lines.append(line.text);
+    return lines;
+}
+
+bool isHttpAddress(const QString &address)
+{
+    const bool http = address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    const bool https = address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (!http && !https)
+        return false;
+    const QUrl url(address);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+bool hasBlankOrControl(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// Text to code page 936 bytes, or nullopt when the code page cannot hold all of it.
+std::optional<QByteArray> cp936Of(const QString &text)
+{
+    const QByteArray bytes = toCp936(text);
+    if (fromCp936(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray trimBlanks(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool hasOuterQuotes(const QByteArray &value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+           value.back() == value.front();
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("“%1”").arg(text);
+}
+
+// A profile file as the program reads it.
+class CatalogReader
+{
+public:
+    explicit CatalogReader(const QByteArray &content) : m_index(ProfileIndex::parse(content)) {}
+
+    QByteArray value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const
+    {
+        const ProfileIndex::Entry *entry = m_index.find(section, key);
+        return cutToProfileLimit(entry ? entry->value : defaultValue);
+    }
+    const ProfileIndex::Entry *entry(const QByteArray &section, const QByteArray &key) const
+    {
+        return m_index.find(section, key);
+    }
+    int lineOf(const QByteArray &section, const QByteArray &key) const
+    {
+        const ProfileIndex::Entry *e = m_index.find(section, key);
+        return e ? e->line : 0;
+    }
+    qint16 count(const QByteArray &section) const
+    {
+        return integerTextToInt16(value(section, CountKey, "0")).value_or(0);
+    }
+    const ProfileIndex &index() const { return m_index; }
+
+private:
+    ProfileIndex m_index;
+};
+
+} // namespace
+
+SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems)
+{
+    SourceCatalog catalog;
+    QHash<QString, int> categoryLines;
+    const auto problem = [problems](int line, const QString &message) {
+        problems->push_back({line, message});
+    };
+
+    QList<QByteArray> lines = sourceLines(utf8);
+    if (!lines.isEmpty() && lines.first().startsWith("\xEF\xBB\xBF"))
+        lines.first().remove(0, 3);
+    int lineNumber = 0;
+    for (const QByteArray &raw : lines) {
+        ++lineNumber;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = QString(decoder(raw)).trimmed();
+        if (decoder.hasError()) {
+            problem(lineNumber, QStringLiteral("不是有效的 UTF-8 文本"));
+            continue;
+        }
+        if (text.isEmpty() || text.startsWith(u'#'))
+            continue;
+
+        if (text.startsWith(u'[')) {
+            if (!text.endsWith(u']')) {
+                problem(lineNumber, QStringLiteral("分类行缺少“]”"));
+                continue;
+            }
+            const QString name = text.mid(1, text.size() - 2).trimmed();
+            if (name.isEmpty()) {
+                problem(lineNumber, QStringLiteral("分类名称为空"));
+            } else if (categoryLines.contains(name)) {
+                problem(lineNumber,
+                        QStringLiteral("分类%1已在第 %2 行出现").arg(quoted(name)).arg(categoryLines[name]));
+            } else {
+                categoryLines.insert(name, lineNumber);
+                catalog.categories.push_back({name, lineNumber, {}});
+                continue;
+            }
+            // A category that cannot be used still takes the lines under it, so that they are not
+            // added to the category before it; a placeholder without a line keeps them apart.
+            catalog.categories.push_back({{}, 0, {}});
+            continue;
+        }
+
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals < 0) {
+            problem(lineNumber, QStringLiteral("不是分类、条目或注释（条目写作“名称 = 地址”）"));
+            continue;
+        }
+        if (catalog.categories.empty()) {
+            problem(lineNumber, QStringLiteral("条目前面没有分类"));
+            continue;
+        }
+        const QString name = text.left(equals).trimmed();
+        const QString address = text.mid(equals + 1).trimmed();
+        if (name.isEmpty()) {
+            problem(lineNumber, QStringLiteral("名称为空"));
+        } else if (name.contains(u',')) {
+            problem(lineNumber, QStringLiteral("名称%1含有逗号").arg(quoted(name)));
+        } else if (address.isEmpty()) {
+            problem(lineNumber, QStringLiteral("%1没有地址").arg(quoted(name)));
+        } else if (hasBlankOrControl(address)) {
+            problem(lineNumber, QStringLiteral("地址%1含有空白或控制字符").arg(quoted(address)));
+        } else if (!isHttpAddress(address)) {
+            problem(lineNumber, QStringLiteral("地址%1不是 http 或 https 地址").arg(quoted(address)));
+        } else if (catalog.categories.back().line != 0) {
+            catalog.categories.back().newspapers.push_back({name, address, lineNumber});
+        }
+    }
+    // Drop the placeholders of refused categories.
+    std::erase_if(catalog.categories, [](const SourceCategory &c) { return c.line == 0; });
+    return catalog;
+}
+
+std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vector<CatalogProblem> *problems)
+{
+    const std::size_t before = problems->size();
+    const auto problem = [problems](int line, const QString &message) {
+        problems->push_back({line, message});
+    };
+    const KeyTable table = programKeyTable();
+
+    std::vector<QByteArray> categoryValues;
+    std::vector<QByteArray> newspaperValues;
+    for (const SourceCategory &category : source.categories) {
+        const QByteArray categoryKey = QByteArray::number(qsizetype(categoryValues.size()));
+        const std::optional<QByteArray> name = cp936Of(category.name);
+        if (!name)
+            problem(category.line,
+                    QStringLiteral("分类名称%1含有代码页 936 无法表示的字符").arg(quoted(category.name)));
+        else if (name->size() > ProfileValueLimit)
+            problem(
+                category.line,
+                QStringLiteral("分类名称长 %1 字节，超过 %2 字节").arg(name->size()).arg(ProfileValueLimit));
+        else if (hasOuterQuotes(*name))
+            problem(category.line, QStringLiteral("分类名称两端的引号读取时会被去掉"));
+        categoryValues.push_back(name.value_or(QByteArray()));
+
+        for (const SourceNewspaper &paper : category.newspapers) {
+            const std::optional<QByteArray> paperName = cp936Of(paper.name);
+            const std::optional<QByteArray> address = cp936Of(paper.address);
+            if (!paperName || !address) {
+                problem(paper.line, QStringLiteral("%1含有代码页 936 无法表示的字符")
+                                        .arg(paperName ? QStringLiteral("地址") : QStringLiteral("名称")));
+                newspaperValues.emplace_back();
+                continue;
+            }
+            const QByteArray scrambled = DecodeStr(*address, table);
+            const QByteArray entry = categoryKey + ',' + *paperName + ',' + scrambled;
+            if (scrambled.contains('\r') || scrambled.contains('\n') || scrambled.contains('\0'))
+                problem(paper.line, QStringLiteral("地址加扰后含有换行或空字符，会把条目断开"));
+            else if (scrambled.endsWith(' ') || scrambled.endsWith('\t'))
+                problem(paper.line, QStringLiteral("地址加扰后以空白结尾，读取时会丢掉最后一个字符"));
+            else if (DecodeStr(scrambled, table) != *address)
+                problem(paper.line, QStringLiteral("地址加扰后无法原样还原"));
+            else if (entry.size() > ProfileValueLimit)
+                problem(paper.line, QStringLiteral("条目长 %1 字节，超过 %2 字节，地址会被截断")
+                                        .arg(entry.size())
+                                        .arg(ProfileValueLimit));
+            newspaperValues.push_back(entry);
+        }
+    }
+    if (categoryValues.size() > MaxCount)
+        problem(source.categories[MaxCount].line, QStringLiteral("分类超过 %1 个").arg(MaxCount));
+    if (newspaperValues.size() > MaxCount)
+        problem(0, QStringLiteral("报纸超过 %1 个").arg(MaxCount));
+    if (problems->size() != before)
+        return std::nullopt;
+
+    QByteArray file;
+    const auto writeSection = [&file](const QByteArray &section, const std::vector<QByteArray> &values) {
+        file += '[' + section + ']' + Crlf;
+        file += CountKey + '=' + QByteArray::number(qsizetype(values.size())) + Crlf;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            file += QByteArray::number(qsizetype(i)) + '=' + values[i] + Crlf;
+    };
+    writeSection(CategorySection, categoryValues);
+    writeSection(NewspaperSection, newspaperValues);
+
+    // What the program will read must be what was meant.
+    const CatalogReader reader(file);
+    for (std::size_t i = 0; i < newspaperValues.size(); ++i) {
+        if (reader.value(NewspaperSection, QByteArray::number(qsizetype(i)), {}) != newspaperValues[i]) {
+            problem(0, QStringLiteral("条目 %1 读回与写入不同").arg(i));
+            return std::nullopt;
+        }
+    }
+    return file;
+}
+
+QString dumpCatalogFile(const QByteArray &catalogFile)
+{
+    const CatalogReader reader(catalogFile);
+    const KeyTable table = programKeyTable();
+    const qint16 categories = reader.count(CategorySection);
+    std::vector<QString> lines(std::max<qint16>(categories, 0));
+    for (qint16 i = 0; i < categories; ++i)
+        lines[i] = u'[' + fromCp936(reader.value(CategorySection, QByteArray::number(i), {})) +
+                   QStringLiteral("]\n");
+
+    const qint16 newspapers = reader.count(NewspaperSection);
+    for (qint16 j = 0; j < newspapers; ++j) {
+        const QByteArray entry = reader.value(NewspaperSection, QByteArray::number(j), {});
+        const qsizetype comma = entry.indexOf(',');
+        if (comma < 0)
+            continue;
+        const std::optional<qint16> category = integerTextToInt16(entry.left(comma));
+        if (!category || *category < 0 || *category >= categories ||
+            QByteArray::number(*category) != entry.left(comma))
+            continue;
+        const qsizetype second = entry.indexOf(',', comma + 1);
+        const QByteArray name = entry.mid(comma + 1, second < 0 ? -1 : second - comma - 1);
+        const QByteArray address = DecodeStr(scrambledAddressOf(entry), table);
+        lines[*category] += fromCp936(name) + QStringLiteral(" = ") + fromCp936(address) + u'\n';
+    }
+
+    QString out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
+{
+    std::vector<CatalogProblem> problems;
+    const auto problem = [&problems](int line, const QString &message) {
+        problems.push_back({line, message});
+    };
+    const CatalogReader reader(catalogFile);
+    const KeyTable table = programKeyTable();
+
+    // Lines that do not read the way they were meant to.
+    QByteArray section;
+    QHash<QByteArray, int> sectionLines;
+    QHash<QByteArray, int> keyLines;
+    int lineNumber = 0;
+    for (const ProfileLine &line : splitProfileLines(catalogFile)) {
+        ++lineNumber;
+        const QByteArray text = line.text;
+        const QByteArray trimmed = trimBlanks(text);
+        if (trimmed.isEmpty() || trimmed.startsWith(';'))
+            continue;
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.indexOf(']');
+            section = trimBlanks(trimmed.mid(1, close < 0 ? -1 : close - 1)).toLower();
+            if (sectionLines.contains(section))
+                problem(lineNumber, QStringLiteral("节 [%1] 重复（第一次在第 %2 行），其中的键不会被读取")
+                                        .arg(QString::fromLatin1(section))
+                                        .arg(sectionLines[section]));
+            else
+                sectionLines.insert(section, lineNumber);
+            continue;
+        }
+        if (section != CategorySection && section != NewspaperSection)
+            continue;
+        const qsizetype equals = text.indexOf('=');
+        if (equals < 0) {
+            problem(lineNumber, QStringLiteral("不是“键=值”行（被换行断开的条目？），不会被读取"));
+            continue;
+        }
+        const QByteArray key = trimBlanks(text.left(equals)).toLower();
+        const QByteArray value = text.mid(equals + 1);
+        const QByteArray sectionKey = section + '\n' + key;
+        if (keyLines.contains(sectionKey)) {
+            problem(lineNumber, QStringLiteral("键 %1 重复（第一次在第 %2 行），这一行不会被读取")
+                                    .arg(QString::fromLatin1(key))
+                                    .arg(keyLines[sectionKey]));
+            continue;
+        }
+        keyLines.insert(sectionKey, lineNumber);
+        if (key == CountKey)
+            continue;
+        if (value.contains('\0'))
+            problem(lineNumber, QStringLiteral("值含有空字符，其后的内容读不到"));
+        else if (!trimBlanks(value).isEmpty() && (value.endsWith(' ') || value.endsWith('\t')))
+            problem(lineNumber, QStringLiteral("值以空白结尾，读取时会被去掉"));
+        if (section == NewspaperSection || section == CategorySection) {
+            const std::optional<qint16> number = integerTextToInt16(key);
+            const qint16 count = reader.count(section);
+            if (!number || QByteArray::number(*number) != key || *number < 0 || *number >= count)
+                problem(lineNumber,
+                        QStringLiteral("键 %1 不在 0 到 num−1 之间，不会载入").arg(QString::fromLatin1(key)));
+        }
+    }
+
+    // The counts.
+    for (const QByteArray &s : {CategorySection, NewspaperSection}) {
+        const ProfileIndex::Entry *num = reader.entry(s, CountKey);
+        if (!num)
+            problem(0, QStringLiteral("节 [%1] 没有 num，不会载入任何内容").arg(QString::fromLatin1(s)));
+        else if (reader.count(s) <= 0)
+            problem(num->line, QStringLiteral("num 的值%1不是大于 0 的整数，这一节不会载入任何内容")
+                                   .arg(quoted(QString::fromLatin1(cutToProfileLimit(num->value)))));
+    }
+
+    // The categories.
+    const qint16 categories = reader.count(CategorySection);
+    const int categoryCountLine = reader.lineOf(CategorySection, CountKey);
+    for (qint16 i = 0; i < categories; ++i) {
+        const QByteArray key = QByteArray::number(i);
+        const ProfileIndex::Entry *entry = reader.entry(CategorySection, key);
+        if (!entry) {
+            problem(categoryCountLine, QStringLiteral("分类 %1 没有名称，显示为空").arg(i));
+            continue;
+        }
+        if (entry->value.size() > ProfileValueLimit)
+            problem(entry->line, QStringLiteral("分类名称长 %1 字节，读取时截为 %2 字节")
+                                     .arg(entry->value.size())
+                                     .arg(ProfileValueLimit));
+        if (!isCp936Text(entry->value))
+            problem(entry->line, QStringLiteral("分类名称含有代码页 936 无法表示的字节"));
+    }
+
+    // The newspapers.
+    const qint16 newspapers = reader.count(NewspaperSection);
+    const int newspaperCountLine = reader.lineOf(NewspaperSection, CountKey);
+    static const QRegularExpression leadingZero(QStringLiteral("^-?0[0-9]+$"));
+    for (qint16 j = 0; j < newspapers; ++j) {
+        const QByteArray key = QByteArray::number(j);
+        const ProfileIndex::Entry *stored = reader.entry(NewspaperSection, key);
+        const QByteArray entry = reader.value(NewspaperSection, key, {});
+        const int line = stored ? stored->line : newspaperCountLine;
+        if (entry.isEmpty()) {
+            problem(line, QStringLiteral("条目 %1 缺失或为空，跳过").arg(j));
+            continue;
+        }
+        const qsizetype comma = entry.indexOf(',');
+        if (comma < 0) {
+            problem(line, QStringLiteral("条目 %1 没有逗号，跳过").arg(j));
+            continue;
+        }
+        const QByteArray field1 = entry.left(comma);
+        const std::optional<qint16> category = integerTextToInt16(field1);
+        if (leadingZero.match(QString::fromLatin1(field1)).hasMatch()) {
+            problem(line,
+                    QStringLiteral("条目 %1 的分类号%2有前导零，跳过").arg(j).arg(quoted(fromCp936(field1))));
+            continue;
+        }
+        if (!category || *category < 0 || *category >= categories ||
+            QByteArray::number(*category) != field1) {
+            problem(line,
+                    QStringLiteral("条目 %1 的分类%2不存在，跳过").arg(j).arg(quoted(fromCp936(field1))));
+            continue;
+        }
+        if (stored && stored->value.size() > ProfileValueLimit)
+            problem(line, QStringLiteral("条目 %1 长 %2 字节，读取时截为 %3 字节，地址不完整")
+                              .arg(j)
+                              .arg(stored->value.size())
+                              .arg(ProfileValueLimit));
+        const qsizetype second = entry.indexOf(',', comma + 1);
+        const QByteArray name = entry.mid(comma + 1, second < 0 ? -1 : second - comma - 1);
+        if (!isCp936Text(name))
+            problem(line, QStringLiteral("条目 %1 的名称含有代码页 936 无法表示的字节").arg(j));
+        const QByteArray scrambled = scrambledAddressOf(entry);
+        if (scrambled.isEmpty()) {
+            problem(line, QStringLiteral("条目 %1 没有地址").arg(j));
+            continue;
+        }
+        const QByteArray address = DecodeStr(scrambled, table);
+        if (!isCp936Text(address)) {
+            problem(line, QStringLiteral("条目 %1 的地址还原后含有代码页 936 无法表示的字节").arg(j));
+            continue;
+        }
+        if (isHttpAddress(fromCp936(address)))
+            continue;
+        // A name with a comma: the address then starts after a later comma.
+        bool nameHasComma = false;
+        for (qsizetype at = scrambled.indexOf(','); at >= 0 && !nameHasComma;
+             at = scrambled.indexOf(',', at + 1))
+            nameHasComma = isHttpAddress(fromCp936(DecodeStr(scrambled.mid(at + 1), table)));
+        if (nameHasComma)
+            problem(line,
+                    QStringLiteral("条目 %1 的名称含有逗号，树中只显示逗号前的部分，地址也无法还原").arg(j));
+        else
+            problem(line, QStringLiteral("条目 %1 的地址还原后%2不是 http 或 https 地址")
+                              .arg(j)
+                              .arg(quoted(fromCp936(address))));
+    }
+
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const CatalogProblem &a, const CatalogProblem &b) { return a.line < b.line; });
+    return problems;
+}
+
+} // namespace lorvik
