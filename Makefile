@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 SANITIZE_BUILD ?= build-asan
 
-.PHONY: all deps configure build run test test-sanitize clean
+.PHONY: all deps configure build run test install uninstall clean
 
 all: build
 
@@ -21,6 +21,14 @@ run: build
 
 test: build
 	@bash scripts/run-tests $(BUILD)
+
+# Puts the program folder under ~/.local/share/lorvik with a launcher in the application menu.
+install: build
+	@bash scripts/install-user $(BUILD)/Lorvik
+
+# Removes it again; config.ini (the favourites) stays unless PURGE=1.
+uninstall:
+	@bash scripts/uninstall-user
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
