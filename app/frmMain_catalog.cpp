@@ -1,22 +1,81 @@
 #include "frmMain.h"
 
+#include "CatalogStage.h"
+#include "Favourites.h"
 #include "gethttp.h"
+
+#include <CodePage936.h>
+#include <modMain.h>
+
+#include <QHash>
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
 
 namespace lorvik {
 
+namespace {
+
+// Where a tree item keeps its node's tag and key.
+constexpr int TagRole = Qt::UserRole;
+constexpr int KeyRole = Qt::UserRole + 1;
+
+enum TreeMenuItem : qint16 { AddFavourite = 1 };
+
+} // namespace
+
 void frmMain::loadCatalogStage()
 {
-    // every category, then every newspaper, into TVList
+    // The items are built apart from the tree and go in with one call: adding thousands of nodes one
+    // by one to a visible tree costs far more.
+    QList<QTreeWidgetItem *> categories;
+    QHash<QByteArray, QTreeWidgetItem *> byKey;
+    for (const CatalogNode &node : loadCatalog(modMain::CatalogPath)) {
+        auto *item = new QTreeWidgetItem(QStringList(fromCp936(node.text)));
+        item->setData(0, TagRole, int(node.tag));
+        item->setData(0, KeyRole, QString::fromLatin1(node.key));
+        if (node.parentKey.isEmpty()) {
+            categories.append(item);
+            byKey.insert(node.key, item);
+        } else if (QTreeWidgetItem *parent = byKey.value(node.parentKey)) {
+            parent->addChild(item);
+        } else {
+            delete item;
+        }
+    }
+    TVList->addTopLevelItems(categories);
 }
 
 void frmMain::keyTableStage()
 {
-    // fill the descrambler's key table
+    m_keyTable->fill();
 }
 
-void frmMain::handleTreeMouseUp(Qt::MouseButton)
+void frmMain::handleTreeMouseUp(Qt::MouseButton button)
 {
-    // left release opens the selected newspaper; right release offers "加入收藏"
+    // The action concerns the selected node, which a press has already moved to the node under the
+    // pointer; a node with newspapers under it is left alone.
+    const QList<QTreeWidgetItem *> selected = TVList->selectedItems();
+    const QTreeWidgetItem *item = selected.isEmpty() ? nullptr : selected.first();
+    if (item && item->childCount() > 0)
+        return;
+    // A category never stands for a newspaper, even without newspapers: its tag is no index.
+    if (item && !item->parent())
+        return;
+
+    // Read before the menu opens: nothing of the node is needed after it.
+    const QString name = item ? item->text(0) : QString();
+    const auto tag = static_cast<qint16>(item ? item->data(0, TagRole).toInt() : 0);
+
+    if (button == Qt::LeftButton) {
+        if (!item)
+            return;
+        wb->Navigate2(fromCp936(gethttp(tag, modMain::CatalogPath, *m_keyTable)));
+        labcap->setText(name);
+    } else if (button == Qt::RightButton) {
+        if (ShowTreeMenu() == AddFavourite && item)
+            lstSC->addItem(favouriteEntry(name, tag));
+    }
 }
 
 } // namespace lorvik
