@@ -1,49 +1,51 @@
 #include "frmMain.h"
 
-#include "CatalogStage.h"
+#include "CatalogTree.h"
 #include "Favourites.h"
 #include "gethttp.h"
 
 #include <CodePage936.h>
 #include <modMain.h>
 
-#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
+
+#include <map>
 
 namespace lorvik {
 
 namespace {
 
-// Where a tree item keeps its node's tag and key.
-constexpr int TagRole = Qt::UserRole;
-constexpr int KeyRole = Qt::UserRole + 1;
-
 enum TreeMenuItem : qint16 { AddFavourite = 1 };
 
 } // namespace
 
-void frmMain::loadCatalogStage()
+void fillCatalogTree(QTreeWidget *tree, const std::vector<CatalogNode> &nodes)
 {
     // The items are built apart from the tree and go in with one call: adding thousands of nodes one
-    // by one to a visible tree costs far more.
+    // by one to a tree costs far more.
     QList<QTreeWidgetItem *> categories;
-    QHash<QByteArray, QTreeWidgetItem *> byKey;
-    for (const CatalogNode &node : loadCatalog(modMain::CatalogPath)) {
+    std::map<QByteArray, QTreeWidgetItem *> byKey; // the categories; a handful, so no hashing
+    for (const CatalogNode &node : nodes) {
         auto *item = new QTreeWidgetItem(QStringList(fromCp936(node.text)));
-        item->setData(0, TagRole, int(node.tag));
-        item->setData(0, KeyRole, QString::fromLatin1(node.key));
+        item->setData(0, CatalogTagRole, int(node.tag));
+        item->setData(0, CatalogKeyRole, QString::fromLatin1(node.key));
         if (node.parentKey.isEmpty()) {
             categories.append(item);
-            byKey.insert(node.key, item);
-        } else if (QTreeWidgetItem *parent = byKey.value(node.parentKey)) {
-            parent->addChild(item);
+            byKey.emplace(node.key, item);
+        } else if (const auto parent = byKey.find(node.parentKey); parent != byKey.end()) {
+            parent->second->addChild(item);
         } else {
             delete item;
         }
     }
-    TVList->addTopLevelItems(categories);
+    tree->addTopLevelItems(categories);
+}
+
+void frmMain::loadCatalogStage()
+{
+    fillCatalogTree(TVList, loadCatalog(modMain::CatalogPath));
 }
 
 void frmMain::keyTableStage()
@@ -65,7 +67,7 @@ void frmMain::handleTreeMouseUp(Qt::MouseButton button)
 
     // Read before the menu opens: nothing of the node is needed after it.
     const QString name = item ? item->text(0) : QString();
-    const auto tag = static_cast<qint16>(item ? item->data(0, TagRole).toInt() : 0);
+    const auto tag = static_cast<qint16>(item ? item->data(0, CatalogTagRole).toInt() : 0);
 
     if (button == Qt::LeftButton) {
         if (!item)

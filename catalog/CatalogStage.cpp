@@ -1,10 +1,6 @@
 #include "CatalogStage.h"
 
-#include "ReadIni.h"
-
 #include <NumberText.h>
-
-#include <QSet>
 
 namespace lorvik {
 
@@ -14,39 +10,39 @@ const QByteArray CategorySection = QByteArrayLiteral("0");
 const QByteArray NewspaperSection = QByteArrayLiteral("1");
 const QByteArray CountKey = QByteArrayLiteral("num");
 
-qint16 readCount(const QByteArray &section, const QString &path)
+qint16 readCount(IniReader read, const QByteArray &section, const QString &path)
 {
-    return integerTextToInt16(ReadIni(section, CountKey, "0", path)).value_or(0);
+    return integerTextToInt16(read(section, CountKey, "0", path)).value_or(0);
 }
 
 } // namespace
 
-std::vector<CatalogNode> loadCatalog(const QString &catalogPath)
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
 {
     std::vector<CatalogNode> nodes;
-    QSet<QByteArray> categoryKeys;
 
-    const qint16 categories = readCount(CategorySection, catalogPath);
+    const qint16 categories = readCount(read, CategorySection, catalogPath);
     for (qint16 i = 0; i < categories; ++i) {
-        const QByteArray key = '_' + QByteArray::number(i);
-        nodes.push_back({key,
+        nodes.push_back({'_' + QByteArray::number(i),
                          {},
-                         ReadIni(CategorySection, QByteArray::number(i), {}, catalogPath),
+                         read(CategorySection, QByteArray::number(i), {}, catalogPath),
                          static_cast<qint16>(i - 1)});
-        categoryKeys.insert(key);
     }
 
-    const qint16 newspapers = readCount(NewspaperSection, catalogPath);
+    const qint16 newspapers = readCount(read, NewspaperSection, catalogPath);
     nodes.reserve(nodes.size() + std::max<qint16>(newspapers, 0));
     for (qint16 j = 0; j < newspapers; ++j) {
-        const QByteArray entry = ReadIni(NewspaperSection, QByteArray::number(j), {}, catalogPath);
+        const QByteArray entry = read(NewspaperSection, QByteArray::number(j), {}, catalogPath);
         const qsizetype firstComma = entry.indexOf(',');
         if (firstComma < 0)
             continue;
-        // Only a category can take children: a first field that names anything else adds nothing.
-        const QByteArray parentKey = '_' + entry.left(firstComma);
-        if (!categoryKeys.contains(parentKey))
+        // Only a category can take children: a first field that is not the key text of a loaded
+        // category (the decimal text of 0 .. count - 1, no sign, no leading zero) adds nothing.
+        const QByteArray field1 = entry.left(firstComma);
+        const std::optional<qint16> category = integerTextToInt16(field1);
+        if (!category || *category < 0 || *category >= categories || QByteArray::number(*category) != field1)
             continue;
+        const QByteArray parentKey = '_' + field1;
         const qsizetype secondComma = entry.indexOf(',', firstComma + 1);
         const QByteArray name =
             entry.mid(firstComma + 1, secondComma < 0 ? -1 : secondComma - firstComma - 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadIni.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,9 @@ struct CatalogNode
 // category of section "0" (keys 0 .. num - 1, a missing name giving an empty text), then every
 // newspaper of section "1" whose entry has a comma and whose first field is the exact key text of a
 // loaded category. A "num" that is absent, not a whole number or not above 0 loads nothing for its
-// section; a missing file gives no nodes.
-std::vector<CatalogNode> loadCatalog(const QString &catalogPath);
+// section; a missing file gives no nodes. Every value is read through read (ReadIni unless told).
+using IniReader = QByteArray (*)(const QByteArray &section, const QByteArray &key,
+                                 const QByteArray &defaultValue, const QString &file);
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read = ReadIni);
 
 } // namespace lorvik

@@ -44,9 +44,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &content)
     if (target.isEmpty())
         return false;
     char resolved[PATH_MAX];
-    struct stat st
-    {
-    };
+    struct stat st = {};
     const bool exists = ::stat(target.constData(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode) || !::realpath(target.constData(), resolved))

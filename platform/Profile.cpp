@@ -34,8 +34,25 @@ QByteArray trimBlanks(const QByteArray &text)
 
 // Names compare without regard to ASCII letter case. The second byte of a double-byte character is
 // left alone: 0x41..0x5A there is not a letter.
+// True when the name needs no folding: no blank at either end and no upper-case ASCII letter.
+bool isFolded(QByteArrayView name)
+{
+    if (!name.isEmpty() && (isBlank(name.front()) || isBlank(name.back())))
+        return false;
+    for (qsizetype pos = 0; pos < name.size(); ++pos) {
+        const auto b = static_cast<unsigned char>(name[pos]);
+        if (b >= 'A' && b <= 'Z')
+            return false;
+        if (b >= 0x80)
+            return false; // the slow path tells letters from trail bytes
+    }
+    return true;
+}
+
 QByteArray foldName(const QByteArray &name)
 {
+    if (isFolded(name))
+        return name;
     QByteArray folded = trimBlanks(name);
     for (qsizetype pos = 0; pos < folded.size();) {
         const qsizetype len = cp936CharLength(folded, pos);
@@ -44,13 +61,6 @@ QByteArray foldName(const QByteArray &name)
         pos += len;
     }
     return folded;
-}
-
-QByteArray stripOuterQuotes(const QByteArray &value)
-{
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        return value.mid(1, value.size() - 2);
-    return value;
 }
 
 // What a line is, for the reader and the writer alike.
@@ -122,16 +132,30 @@ qint64 nowNs()
 
 struct CachedFile
 {
+    QByteArray nativePath;
     FileStamp stamp;
     ProfileIndex index;
     bool racy = false;
     QByteArray content; // kept only while racy
 };
 
+struct PathHash
+{
+    std::size_t operator()(const QString &path) const noexcept
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (const QChar c : path) {
+            hash ^= c.unicode();
+            hash *= 1099511628211ull;
+        }
+        return hash;
+    }
+};
+
 struct Cache
 {
     std::mutex mutex;
-    QHash<QString, CachedFile> files;
+    std::unordered_map<QString, CachedFile, PathHash> files;
     ProfileReadCounts counts;
 };
 
@@ -147,9 +171,7 @@ std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *sta
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return std::nullopt;
@@ -215,45 +237,89 @@ std::vector<ProfileLine> splitProfileLines(const QByteArray &content)
 
 ProfileIndex ProfileIndex::parse(const QByteArray &content)
 {
+    // One pass over the bytes, looking at each line in place: only names and values are copied.
     ProfileIndex index;
     Section *current = nullptr;
     int lineNumber = 0;
-    for (const ProfileLine &line : splitProfileLines(content)) {
+    const char *const data = content.constData();
+    const qsizetype n = content.size();
+    qsizetype start = 0;
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && data[end] != '\n' && data[end] != '\r')
+            ++end;
         ++lineNumber;
-        const LineKind kind = classify(line.text);
-        if (kind.kind == LineKind::Section) {
+        const QByteArrayView line(data + start, end - start);
+        start = end;
+        if (start < n && data[start] == '\r')
+            ++start;
+        if (start < n && data[start] == '\n')
+            ++start;
+
+        qsizetype first = 0;
+        while (first < line.size() && isBlank(line[first]))
+            ++first;
+        if (first == line.size() || line[first] == ';')
+            continue;
+        if (line[first] == '[') {
+            qsizetype close = line.indexOf(']', first + 1);
+            if (close < 0)
+                close = line.size();
+            const QByteArray name = foldName(line.sliced(first + 1, close - first - 1).toByteArray());
             // A repeated header opens nothing new: its keys are not read.
-            const QByteArray folded = foldName(kind.name);
-            current = index.m_sections.contains(folded) ? nullptr : &index.m_sections[folded];
-        } else if (kind.kind == LineKind::Key && current) {
-            const QByteArray folded = foldName(kind.name);
-            if (!current->entries.contains(folded)) {
-                current->entries.insert(folded, {stripOuterQuotes(kind.value), lineNumber});
-                current->order.append(kind.name);
-            }
+            const auto [section, added] = index.m_sections.try_emplace(name);
+            current = added ? &section->second : nullptr;
+            continue;
         }
+        if (!current)
+            continue;
+        const qsizetype equals = line.indexOf('=', first);
+        if (equals < 0)
+            continue;
+        qsizetype keyEnd = equals;
+        while (keyEnd > first && isBlank(line[keyEnd - 1]))
+            --keyEnd;
+        const QByteArray key = foldName(line.sliced(first, keyEnd - first).toByteArray());
+        if (current->count(key))
+            continue;
+        qsizetype valueStart = equals + 1;
+        qsizetype valueEnd = line.size();
+        while (valueStart < valueEnd && isBlank(line[valueStart]))
+            ++valueStart;
+        while (valueEnd > valueStart && isBlank(line[valueEnd - 1]))
+            --valueEnd;
+        QByteArrayView value = line.sliced(valueStart, valueEnd - valueStart);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.sliced(1, value.size() - 2);
+        current->emplace(key, Entry{value.toByteArray(), lineNumber});
     }
     return index;
 }
 
 const ProfileIndex::Entry *ProfileIndex::find(const QByteArray &section, const QByteArray &key) const
 {
-    const auto s = m_sections.constFind(foldName(section));
-    if (s == m_sections.cend())
+    const auto s = m_sections.find(foldName(section));
+    if (s == m_sections.end())
         return nullptr;
-    const auto e = s->entries.constFind(foldName(key));
-    return e == s->entries.cend() ? nullptr : &*e;
+    const auto e = s->second.find(foldName(key));
+    return e == s->second.end() ? nullptr : &e->second;
 }
 
 bool ProfileIndex::hasSection(const QByteArray &section) const
 {
-    return m_sections.contains(foldName(section));
+    return m_sections.count(foldName(section)) > 0;
 }
 
-QList<QByteArray> ProfileIndex::keys(const QByteArray &section) const
+std::size_t ProfileIndex::NameHash::operator()(const QByteArray &name) const noexcept
 {
-    const auto s = m_sections.constFind(foldName(section));
-    return s == m_sections.cend() ? QList<QByteArray>() : s->order;
+    // FNV-1a
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 QByteArray cutToProfileLimit(const QByteArray &value)
@@ -280,37 +346,38 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    const QByteArray nativePath = QFile::encodeName(path);
-    struct stat st
-    {
-    };
+    auto it = c.files.find(path);
+    const QByteArray nativePath = it != c.files.end() ? it->second.nativePath : QFile::encodeName(path);
+    struct stat st = {};
     if (path.isEmpty() || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        c.files.remove(path);
+        c.files.erase(path);
         return cutToProfileLimit(defaultValue);
     }
 
-    auto it = c.files.find(path);
-    if (it == c.files.end() || !(it->stamp == FileStamp::of(st)) || it->racy) {
+    if (it == c.files.end() || !(it->second.stamp == FileStamp::of(st)) || it->second.racy) {
         const qint64 readAt = nowNs();
         FileStamp stamp;
         const std::optional<QByteArray> content = readWhole(nativePath, &stamp);
         if (!content) {
-            c.files.remove(path);
+            c.files.erase(path);
             return cutToProfileLimit(defaultValue);
         }
         ++c.counts.fileReads;
         const bool racy = readAt - nanoseconds(stamp.modified) < RacyMarginNs;
-        if (it == c.files.end() || !(it->stamp == stamp) || *content != it->content) {
+        if (it == c.files.end() || !(it->second.stamp == stamp) || *content != it->second.content) {
             ++c.counts.parses;
-            if (c.files.size() >= 32)
+            if (it == c.files.end() && c.files.size() >= 32)
                 c.files.clear();
-            it = c.files.insert(path, {stamp, ProfileIndex::parse(*content), racy, {}});
+            it = c.files
+                     .insert_or_assign(path,
+                                       CachedFile{nativePath, stamp, ProfileIndex::parse(*content), racy, {}})
+                     .first;
         }
-        it->racy = racy;
-        it->content = racy ? *content : QByteArray();
+        it->second.racy = racy;
+        it->second.content = racy ? *content : QByteArray();
     }
 
-    const ProfileIndex::Entry *entry = it->index.find(section, key);
+    const ProfileIndex::Entry *entry = it->second.index.find(section, key);
     return cutToProfileLimit(entry ? entry->value : defaultValue);
 }
 
@@ -386,9 +453,7 @@ bool writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &w
 {
     QByteArray old;
     const QByteArray nativePath = QFile::encodeName(path);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(nativePath.constData(), &st) == 0) {
         const std::optional<QByteArray> content = readWhole(nativePath, nullptr);
         if (!content)
@@ -406,7 +471,7 @@ bool writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &w
 
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    c.files.remove(path);
+    c.files.erase(path);
     return ok;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace lorvik {
@@ -79,16 +79,16 @@ public:
 
     const Entry *find(const QByteArray &section, const QByteArray &key) const;
     bool hasSection(const QByteArray &section) const;
-    // The keys of a section in file order, as spelled in the file (first occurrences only).
-    QList<QByteArray> keys(const QByteArray &section) const;
+
+    // A plain byte hash: names are short, and a keyed hash costs more than the lookup it serves.
+    struct NameHash
+    {
+        std::size_t operator()(const QByteArray &name) const noexcept;
+    };
 
 private:
-    struct Section
-    {
-        QHash<QByteArray, Entry> entries; // by folded key name
-        QList<QByteArray> order;
-    };
-    QHash<QByteArray, Section> m_sections; // by folded section name
+    using Section = std::unordered_map<QByteArray, Entry, NameHash>; // by folded key name
+    std::unordered_map<QByteArray, Section, NameHash> m_sections;    // by folded section name
 };
 
 // How often files were read from disk and parsed by profileString since the program started.

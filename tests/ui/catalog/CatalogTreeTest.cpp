@@ -4,6 +4,7 @@
 #include <UiTestMain.h>
 
 #include <CatalogTool.h>
+#include <CatalogTree.h>
 #include <frmMain.h>
 
 #include <QApplication>
@@ -147,8 +148,8 @@ void CatalogTreeTest::treeShowsCategoriesWithTheirNewspapers()
     QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
     QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("晚报"));
     QCOMPARE(tree->topLevelItem(2)->child(0)->text(0), QStringLiteral("体育报"));
-    QCOMPARE(tree->topLevelItem(2)->child(0)->data(0, Qt::UserRole).toInt(), 2);
-    QCOMPARE(tree->topLevelItem(2)->data(0, Qt::UserRole).toInt(), 1);
+    QCOMPARE(tree->topLevelItem(2)->child(0)->data(0, lorvik::CatalogTagRole).toInt(), 2);
+    QCOMPARE(tree->topLevelItem(2)->data(0, lorvik::CatalogTagRole).toInt(), 1);
 }
 
 void CatalogTreeTest::leftReleaseOnANewspaperOpensItAndTitlesIt()
