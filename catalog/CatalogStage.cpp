@@ -17,6 +17,27 @@ qint16 readCount(IniReader read, const QByteArray &section, const QString &path)
 
 } // namespace
 
+std::optional<NewspaperEntry> splitNewspaperEntry(const QByteArray &entry)
+{
+    const qsizetype first = entry.indexOf(',');
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = entry.indexOf(',', first + 1);
+    if (second < 0)
+        return NewspaperEntry{entry.left(first), entry.mid(first + 1), {}};
+    return NewspaperEntry{entry.left(first), entry.mid(first + 1, second - first - 1), entry.mid(second + 1)};
+}
+
+std::optional<qint16> categoryOfField(const QByteArray &field, qint16 categoryCount)
+{
+    // The node keys of the categories are "_" and the decimal text of their numbers: only that exact
+    // text finds one.
+    const std::optional<qint16> number = integerTextToInt16(field);
+    if (!number || *number < 0 || *number >= categoryCount || QByteArray::number(*number) != field)
+        return std::nullopt;
+    return number;
+}
+
 std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
 {
     std::vector<CatalogNode> nodes;
@@ -32,21 +53,13 @@ std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
     const qint16 newspapers = readCount(read, NewspaperSection, catalogPath);
     nodes.reserve(nodes.size() + std::max<qint16>(newspapers, 0));
     for (qint16 j = 0; j < newspapers; ++j) {
-        const QByteArray entry = read(NewspaperSection, QByteArray::number(j), {}, catalogPath);
-        const qsizetype firstComma = entry.indexOf(',');
-        if (firstComma < 0)
+        const std::optional<NewspaperEntry> entry =
+            splitNewspaperEntry(read(NewspaperSection, QByteArray::number(j), {}, catalogPath));
+        // Only a category can take children: a first field that names anything else adds nothing.
+        if (!entry || !categoryOfField(entry->category, categories))
             continue;
-        // Only a category can take children: a first field that is not the key text of a loaded
-        // category (the decimal text of 0 .. count - 1, no sign, no leading zero) adds nothing.
-        const QByteArray field1 = entry.left(firstComma);
-        const std::optional<qint16> category = integerTextToInt16(field1);
-        if (!category || *category < 0 || *category >= categories || QByteArray::number(*category) != field1)
-            continue;
-        const QByteArray parentKey = '_' + field1;
-        const qsizetype secondComma = entry.indexOf(',', firstComma + 1);
-        const QByteArray name =
-            entry.mid(firstComma + 1, secondComma < 0 ? -1 : secondComma - firstComma - 1);
-        nodes.push_back({parentKey + '_' + QByteArray::number(j), parentKey, name, j});
+        const QByteArray parentKey = '_' + entry->category;
+        nodes.push_back({parentKey + '_' + QByteArray::number(j), parentKey, entry->name, j});
     }
     return nodes;
 }

@@ -1,5 +1,6 @@
 #include "gethttp.h"
 
+#include "CatalogStage.h"
 #include "ReadIni.h"
 
 #include <CodePage936.h>
@@ -33,19 +34,13 @@ QByteArray DecodeStr(const QByteArray &text, const KeyTable &keyTable)
     return result;
 }
 
-QByteArray scrambledAddressOf(const QByteArray &entry)
-{
-    const qsizetype first = entry.indexOf(',');
-    const qsizetype second = first < 0 ? -1 : entry.indexOf(',', first + 1);
-    return second < 0 ? QByteArray() : entry.mid(second + 1);
-}
-
 QByteArray gethttp(qint16 index, const QString &catalogPath, const KeyTable &keyTable)
 {
     if (!keyTable.filled)
         return {};
     const QByteArray entry = ReadIni("1", QByteArray::number(index), {}, catalogPath);
-    return DecodeStr(scrambledAddressOf(entry), keyTable);
+    const std::optional<NewspaperEntry> fields = splitNewspaperEntry(entry);
+    return fields ? DecodeStr(fields->scrambledAddress, keyTable) : QByteArray();
 }
 
 } // namespace lorvik

@@ -33,10 +33,6 @@ public:
 // ASCII text it is its own inverse, so it also makes the scrambled form of an address.
 QByteArray DecodeStr(const QByteArray &text, const KeyTable &keyTable);
 
-// The scrambled part of a newspaper entry: everything after its second comma (further commas
-// included), or empty text when the entry has fewer than two commas.
-QByteArray scrambledAddressOf(const QByteArray &entry);
-
 // The address of the newspaper with the given index: its entry of section "1" of the catalog file,
 // read afresh, with the scrambled part unscrambled. Empty text when the entry is missing or has no
 // address, and while the key table is not yet filled: the still scrambled text is no address.

@@ -1,5 +1,6 @@
 #include "CatalogTool.h"
 
+#include <CatalogStage.h>
 #include <CodePage936.h>
 #include <NumberText.h>
 #include <Profile.h>
@@ -281,18 +282,14 @@ QString dumpCatalogFile(const QByteArray &catalogFile)
 
     const qint16 newspapers = reader.count(NewspaperSection);
     for (qint16 j = 0; j < newspapers; ++j) {
-        const QByteArray entry = reader.value(NewspaperSection, QByteArray::number(j), {});
-        const qsizetype comma = entry.indexOf(',');
-        if (comma < 0)
+        const std::optional<NewspaperEntry> entry =
+            splitNewspaperEntry(reader.value(NewspaperSection, QByteArray::number(j), {}));
+        const std::optional<qint16> category =
+            entry ? categoryOfField(entry->category, categories) : std::nullopt;
+        if (!category)
             continue;
-        const std::optional<qint16> category = integerTextToInt16(entry.left(comma));
-        if (!category || *category < 0 || *category >= categories ||
-            QByteArray::number(*category) != entry.left(comma))
-            continue;
-        const qsizetype second = entry.indexOf(',', comma + 1);
-        const QByteArray name = entry.mid(comma + 1, second < 0 ? -1 : second - comma - 1);
-        const QByteArray address = DecodeStr(scrambledAddressOf(entry), table);
-        lines[*category] += fromCp936(name) + QStringLiteral(" = ") + fromCp936(address) + u'\n';
+        const QByteArray address = DecodeStr(entry->scrambledAddress, table);
+        lines[*category] += fromCp936(entry->name) + QStringLiteral(" = ") + fromCp936(address) + u'\n';
     }
 
     QString out;
@@ -408,22 +405,21 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
             problem(line, QStringLiteral("条目 %1 缺失或为空，跳过").arg(j));
             continue;
         }
-        const qsizetype comma = entry.indexOf(',');
-        if (comma < 0) {
+        const std::optional<NewspaperEntry> fields = splitNewspaperEntry(entry);
+        if (!fields) {
             problem(line, QStringLiteral("条目 %1 没有逗号，跳过").arg(j));
             continue;
         }
-        const QByteArray field1 = entry.left(comma);
-        const std::optional<qint16> category = integerTextToInt16(field1);
-        if (leadingZero.match(QString::fromLatin1(field1)).hasMatch()) {
-            problem(line,
-                    QStringLiteral("条目 %1 的分类号%2有前导零，跳过").arg(j).arg(quoted(fromCp936(field1))));
+        if (leadingZero.match(QString::fromLatin1(fields->category)).hasMatch()) {
+            problem(line, QStringLiteral("条目 %1 的分类号%2有前导零，跳过")
+                              .arg(j)
+                              .arg(quoted(fromCp936(fields->category))));
             continue;
         }
-        if (!category || *category < 0 || *category >= categories ||
-            QByteArray::number(*category) != field1) {
-            problem(line,
-                    QStringLiteral("条目 %1 的分类%2不存在，跳过").arg(j).arg(quoted(fromCp936(field1))));
+        if (!categoryOfField(fields->category, categories)) {
+            problem(line, QStringLiteral("条目 %1 的分类%2不存在，跳过")
+                              .arg(j)
+                              .arg(quoted(fromCp936(fields->category))));
             continue;
         }
         if (stored && stored->value.size() > ProfileValueLimit)
@@ -431,11 +427,9 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
                               .arg(j)
                               .arg(stored->value.size())
                               .arg(ProfileValueLimit));
-        const qsizetype second = entry.indexOf(',', comma + 1);
-        const QByteArray name = entry.mid(comma + 1, second < 0 ? -1 : second - comma - 1);
-        if (!isCp936Text(name))
+        if (!isCp936Text(fields->name))
             problem(line, QStringLiteral("条目 %1 的名称含有代码页 936 无法表示的字节").arg(j));
-        const QByteArray scrambled = scrambledAddressOf(entry);
+        const QByteArray scrambled = fields->scrambledAddress;
         if (scrambled.isEmpty()) {
             problem(line, QStringLiteral("条目 %1 没有地址").arg(j));
             continue;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
+
 using namespace lorvik;
 
 namespace lorvik {
@@ -133,4 +135,57 @@ TEST_F(CatalogFile, LongEntriesAreCutAt299Bytes)
     const std::vector<CatalogNode> nodes = loadCatalog(path);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[1].text, name.left(299 - 2));
+}
+
+TEST(NewspaperEntry, SplitsAtTheFirstTwoCommas)
+{
+    const struct
+    {
+        QByteArray entry;
+        std::optional<std::array<QByteArray, 3>> fields;
+    } cases[] = {
+        {"0,Name,abc", std::array<QByteArray, 3>{"0", "Name", "abc"}},
+        {"0,Name,a,b,", std::array<QByteArray, 3>{"0", "Name", "a,b,"}},
+        {"0,Name,", std::array<QByteArray, 3>{"0", "Name", ""}},
+        {"0,Name", std::array<QByteArray, 3>{"0", "Name", ""}},
+        {",,", std::array<QByteArray, 3>{"", "", ""}},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        const std::optional<NewspaperEntry> split = splitNewspaperEntry(c.entry);
+        ASSERT_EQ(split.has_value(), c.fields.has_value());
+        if (split) {
+            EXPECT_EQ(split->category, (*c.fields)[0]);
+            EXPECT_EQ(split->name, (*c.fields)[1]);
+            EXPECT_EQ(split->scrambledAddress, (*c.fields)[2]);
+        }
+    }
+}
+
+TEST(NewspaperEntry, OnlyTheExactKeyTextOfALoadedCategoryNamesIt)
+{
+    const struct
+    {
+        QByteArray field;
+        std::optional<qint16> category;
+    } cases[] = {
+        {"0", 0},
+        {"9", 9},
+        {"10", std::nullopt},
+        {"01", std::nullopt},
+        {"-0", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"+1", std::nullopt},
+        {"", std::nullopt},
+        {"1a", std::nullopt},
+        {"0_0", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        EXPECT_EQ(categoryOfField(c.field, 10), c.category);
+    }
 }
