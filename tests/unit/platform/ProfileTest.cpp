@@ -38,9 +38,7 @@ protected:
     // Moves the file's times an hour back, as for a file that has lain unchanged for a while.
     void age(const QString &name = QStringLiteral("p.ini")) const
     {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         const QByteArray native = QFile::encodeName(path(name));
         ASSERT_EQ(::stat(native.constData(), &st), 0);
         timespec times[2] = {st.st_atim, st.st_mtim};
