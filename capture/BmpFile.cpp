@@ -1,10 +1,14 @@
 #include "BmpFile.h"
 
 #include <QImage>
-#include <QSaveFile>
+#include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <new>
 
@@ -24,6 +28,36 @@ void put16(char *at, quint16 value)
 void put32(char *at, qint32 value)
 {
     qToLittleEndian(value, at);
+}
+
+// Replaces the file at path by the bytes in one step: they go to a new file in the same folder,
+// which is then renamed over the old one. A failed write removes the new file and keeps the old
+// one. The capture file is scratch, redone at every capture, so it is not forced to disk.
+bool replaceWhole(const QString &path, const QByteArray &bytes)
+{
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const char *at = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        at += written;
+        left -= written;
+    }
+    const bool ok = ::fchmod(fd, 0644) == 0 && left == 0 && ::close(fd) == 0 &&
+                    ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) {
+        if (left != 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+    }
+    return ok;
 }
 
 } // namespace
@@ -97,10 +131,7 @@ CaptureResult writeBmp24(const QString &path, const QImage &image)
         std::memset(row + rowBytes, 0, stride - rowBytes);
     }
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return CaptureResult::WriteFailed;
-    if (out.write(file) != file.size() || !out.commit())
+    if (!replaceWhole(path, file))
         return CaptureResult::WriteFailed;
     return CaptureResult::Written;
 }

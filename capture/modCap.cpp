@@ -22,8 +22,10 @@ CaptureResult CaptureToBmp(const QString &path, QWidget *source, qint32 x, qint3
         !bmpPixelBytes(qint32(pixelsAcross), qint32(pixelsDown)))
         return CaptureResult::NoBitmap;
 
-    // Parts of the rectangle that lie outside the window come out black.
-    QImage picture(qint32(pixelsAcross), qint32(pixelsDown), QImage::Format_RGB32);
+    // Parts of the rectangle that lie outside the window come out black. The window paints straight
+    // into the file's own pixel layout (blue, green, red, rows padded to 4 bytes), so writing it
+    // needs no conversion afterwards.
+    QImage picture(qint32(pixelsAcross), qint32(pixelsDown), QImage::Format_BGR888);
     if (picture.isNull())
         return CaptureResult::NoBitmap;
     picture.setDevicePixelRatio(ratio);

@@ -20,7 +20,7 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int Rounds = 41;
 
-// A picture as the window's grab yields it: 32-bit pixels, not all alike.
+// A picture as the capture's grab yields it: the window paints into 24-bit blue-green-red rows.
 QImage preparedCapture()
 {
     QImage image(Width, Height, QImage::Format_RGB32);
@@ -29,7 +29,7 @@ QImage preparedCapture()
         for (int x = 0; x < Width; ++x)
             line[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
     }
-    return image;
+    return image.convertToFormat(QImage::Format_BGR888);
 }
 
 double medianMs(std::vector<double> samples)
@@ -72,7 +72,7 @@ int main()
         std::vector<double> ms;
     };
     std::vector<Contender> contenders{
-        {"writeBmp24 (convert, rows bottom-up, safe write)",
+        {"writeBmp24 (rows bottom-up, whole-file replacement)",
          [&] { return lorvik::writeBmp24(capturePath, capture) == lorvik::CaptureResult::Written; },
          {}},
         {"floor: one write of the same bytes", [&] { return plainWrite(floorPath, sameBytes); }, {}},
