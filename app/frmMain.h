@@ -2,6 +2,7 @@
 
 #include "BrowserPane.h"
 #include "HotSpot.h"
+#include "TrayEvents.h"
 
 #include <ChildProcess.h>
 
@@ -109,7 +110,9 @@ private:
     void handleFavMouseUp(Qt::MouseButton button);
 
     // Tray icon
-    void handleTrayEvent(int reason);
+    void handleTrayEvent(QSystemTrayIcon::ActivationReason reason);
+    void handleTrayMenu();
+    void showMainWindow();
 
     Options m_options;
     QUrl m_homePage;
@@ -131,6 +134,8 @@ private:
     QListWidget *lstSC = nullptr;
     QWidget *Picture1 = nullptr;
     QSystemTrayIcon *m_tray = nullptr; // TrayData
+    TrayHost m_trayHost = TrayHost::XEmbed;
+    QPointer<QObject> m_trayMenuWait; // while set, the tray menu opens when the right button comes up
 };
 
 } // namespace lorvik
