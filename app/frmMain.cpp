@@ -68,6 +68,7 @@ void frmMain::buildControls()
     webads->setObjectName(QStringLiteral("webads"));
     webads->setGeometry(twipsRect(0, 0, 19305, 900));
     webads->setAccessibleName(QStringLiteral("广告"));
+    webads->setFocusPolicy(Qt::StrongFocus); // before its page exists too, so it has a place in the tab order
 
     picBar = new QLabel(this);
     picBar->setObjectName(QStringLiteral("picBar"));
@@ -92,6 +93,7 @@ void frmMain::buildControls()
     wb->setObjectName(QStringLiteral("wb"));
     wb->setGeometry(twipsRect(2400, 1410, 9495, 7185));
     wb->setAccessibleName(QStringLiteral("网页"));
+    wb->setFocusPolicy(Qt::StrongFocus);
 
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -129,10 +131,8 @@ void frmMain::buildControls()
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);
     lstSC->setAccessibleName(QStringLiteral("收藏夹"));
     lstSC->viewport()->installEventFilter(this);
-    connect(lstSC, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            handleFavClick();
-    });
+    // An item becoming the selected one, by the pointer, the keyboard or the load, opens it.
+    connect(lstSC, &QListWidget::itemSelectionChanged, this, &frmMain::handleFavClick);
 
     // Only receives the notification icon's events; it lies under the main pane and draws nothing.
     Picture1 = new QWidget(this);
@@ -143,14 +143,13 @@ void frmMain::buildControls()
 
 void frmMain::setFocusOrder()
 {
-    const QList<QWidget *> order{TVList, lstSC, Picture1, opt[1], opt[0], wb, webads, picBar};
+    // Picture1 and picBar take no focus of their own (one only receives the tray's events, the
+    // other only shows the bar's picture): the keyboard reaches the hot spots on the bar instead.
+    QList<QWidget *> order{TVList, lstSC, opt[1], opt[0], wb, webads};
+    for (HotSpot *spot : img)
+        order.append(spot);
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    QWidget *last = picBar;
-    for (HotSpot *spot : img) {
-        setTabOrder(last, spot);
-        last = spot;
-    }
 }
 
 void frmMain::Load()
@@ -233,12 +232,20 @@ void frmMain::finishRun()
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto button = static_cast<QMouseEvent *>(event)->button();
-        if (watched == TVList->viewport())
-            handleTreeMouseUp(button);
-        else if (watched == lstSC->viewport())
-            handleFavMouseUp(button);
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!press && !release)
+        return QWidget::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (watched == TVList->viewport() && release) {
+        handleTreeMouseUp(mouse->button());
+    } else if (watched == lstSC->viewport()) {
+        if (press && mouse->button() == Qt::RightButton)
+            return true; // a right click leaves the selection where it is
+        if (press)
+            m_favRowAtPress = selectedFavourite() ? lstSC->row(selectedFavourite()) : -1;
+        else
+            handleFavMouseUp(mouse->button(), mouse->position().toPoint());
     }
     return QWidget::eventFilter(watched, event);
 }

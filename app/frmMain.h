@@ -15,6 +15,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QButtonGroup;
 class QSystemTrayIcon;
@@ -55,6 +56,10 @@ public:
 
     // Writes the favourites and the view choice to config.ini (at the confirmed close).
     void WriteSet();
+
+    // The desktop session ends or the process was asked to terminate: saves as a confirmed close
+    // would, without asking, removes the tray icon and ends the run.
+    void endSession();
 
     QUrl homePage() const { return m_homePage; }
     QString programFolder() const { return m_options.programFolder; }
@@ -107,7 +112,8 @@ private:
     // Favourites and view switch
     void handleOptClick(int index);
     void handleFavClick();
-    void handleFavMouseUp(Qt::MouseButton button);
+    void handleFavMouseUp(Qt::MouseButton button, const QPoint &pos);
+    QListWidgetItem *selectedFavourite() const;
 
     // Tray icon
     void handleTrayEvent(QSystemTrayIcon::ActivationReason reason);
@@ -120,6 +126,7 @@ private:
     ChildProcess m_splash; // SplashProcess
     KeyTable *m_keyTable = nullptr; // filled by the last load stage
     bool m_closing = false;
+    int m_favRowAtPress = -1;
 
     // The controls, under the names the rest of the program knows them by.
     BrowserPane *webads = nullptr;

@@ -1,6 +1,7 @@
 #include <ChineseUi.h>
 #include <InstanceLock.h>
 #include <ProgramFolder.h>
+#include <TerminationSignal.h>
 #include <frmMain.h>
 
 #include <QApplication>
@@ -32,6 +33,13 @@ int Main(int argc, char **argv)
                             .trayIcon = true});
     QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
     window.Load();
+    // Favourites added in this run survive a shutdown: the end of the desktop session and SIGTERM
+    // save them as a confirmed close would, without asking. Set up after the load, so that no
+    // handler the browser engine installs while it starts replaces ours.
+    lorvik::TerminationSignal termination;
+    QObject::connect(&termination, &lorvik::TerminationSignal::terminationRequested, &window,
+                     &lorvik::frmMain::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &lorvik::frmMain::endSession);
     window.showMaximized();
     return app.exec();
 }
