@@ -1,10 +1,21 @@
 #include "BrowserPane.h"
 
+#include "Geometry.h"
+#include "SilentPage.h"
+
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 
 namespace lorvik {
 
-BrowserPane::BrowserPane(QWidget *parent) : QWebEngineView(parent) {}
+BrowserPane::BrowserPane(QWidget *parent) : QWebEngineView(parent), m_page(new SilentPage(this))
+{
+    setPage(m_page);
+    // The request is not opened in any page: the view creates no window for it, whoever listens.
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        Q_EMIT newWindowRequested(request.requestedUrl());
+    });
+}
 
 void BrowserPane::Navigate2(const QString &address)
 {
@@ -41,6 +52,36 @@ void BrowserPane::Refresh()
 void BrowserPane::Stop()
 {
     stop();
+}
+
+void BrowserPane::setSilent(bool silent)
+{
+    m_page->setSilent(silent);
+}
+
+bool BrowserPane::Silent() const
+{
+    return m_page->silent();
+}
+
+int BrowserPane::Left() const
+{
+    return pixelsToTwips(x());
+}
+
+int BrowserPane::Top() const
+{
+    return pixelsToTwips(y());
+}
+
+int BrowserPane::Width() const
+{
+    return pixelsToTwips(width());
+}
+
+int BrowserPane::Height() const
+{
+    return pixelsToTwips(height());
 }
 
 } // namespace lorvik

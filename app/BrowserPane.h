@@ -5,6 +5,8 @@
 
 namespace lorvik {
 
+class SilentPage;
+
 // A browser pane: a web view with the operations the rest of the program drives it by.
 // Each operation starts the work and returns at once; the page loads on its own.
 class BrowserPane : public QWebEngineView
@@ -14,12 +16,31 @@ class BrowserPane : public QWebEngineView
 public:
     explicit BrowserPane(QWidget *parent = nullptr);
 
+    // An empty address asks for nothing.
     void Navigate2(const QString &address);
     void Navigate(const QString &address);
     bool GoBack();    // false when there is no earlier page; nothing changes then
     bool GoForward(); // false when there is no later page
     void Refresh();
     void Stop();
+
+    // A silent pane shows no dialog of its own (see SilentPage).
+    void setSilent(bool silent);
+    bool Silent() const;
+
+    // The pane's place in its window and its size, in twips.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+Q_SIGNALS:
+    // A page of this pane asks for a new window (a link or form aimed at one, window.open) with
+    // this address. Nobody opens it unless a receiver does something with the address.
+    void newWindowRequested(const QUrl &address);
+
+private:
+    SilentPage *m_page = nullptr;
 };
 
 } // namespace lorvik

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 namespace lorvik {
 
@@ -9,31 +10,56 @@ HotSpot::HotSpot(int index, QWidget *parent) : QAbstractButton(parent), m_index(
 {
     setObjectName(QStringLiteral("img_%1").arg(index));
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, but a mouse click leaves the focus where it was (in the page).
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void HotSpot::setTip(const QString &tip)
+{
+    setToolTip(tip);
+    setAccessibleName(tip);
+}
+
+QSize HotSpot::sizeHint() const
+{
+    return {25, 25};
 }
 
 void HotSpot::paintEvent(QPaintEvent *)
 {
-    if (!m_framed)
-        return;
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_framed || isDown()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
+// Every button frames the hot spot; QAbstractButton itself reacts to the left one only, so only a
+// left click runs the action.
 void HotSpot::mousePressEvent(QMouseEvent *event)
 {
-    m_framed = true;
-    update();
+    setFramed(true);
     QAbstractButton::mousePressEvent(event);
     event->accept();
 }
 
 void HotSpot::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_framed = false;
-    update();
+    setFramed(false);
     QAbstractButton::mouseReleaseEvent(event);
     event->accept();
+}
+
+void HotSpot::setFramed(bool framed)
+{
+    m_framed = framed;
+    update();
 }
 
 } // namespace lorvik

@@ -49,6 +49,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     setWindowTitle(Caption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
     buildControls();
+    choosePages();
     setFocusOrder();
 
     // Normal (restored) size: the inside measures 14175 x 8610 twips, centred on the screen.
@@ -75,6 +76,7 @@ void frmMain::buildControls()
     picBar->setGeometry(twipsRect(0, 900, 3735, 465));
     picBar->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picBar->setAccessibleName(QStringLiteral("工具栏"));
+    showToolbarPicture();
     const std::array<int, 6> hotSpotLefts{0, 450, 1050, 1530, 2100, 2520};
     for (int i = 0; i < 6; ++i) {
         img[i] = new HotSpot(i, picBar);

@@ -105,6 +105,8 @@ private:
     void handleTreeMouseUp(Qt::MouseButton button);
 
     // Browser panes and toolbar
+    void choosePages(); // the home and advertisement pages: the options', else the built-in ones
+    void showToolbarPicture(); // picBar's picture, the six button faces
     void handleNewWindow(const QUrl &url);
     void handleHotSpotClick(int index);
     void captureAction();
