@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "Messages.h"
+
 #include "Geometry.h"
 #include "gethttp.h"
 
@@ -24,8 +26,6 @@ namespace {
 
 const QString Caption = QStringLiteral("Lorvik");
 const QString TitleText = QStringLiteral("Pelmara软件工作室");
-const QString MessageTitle = QStringLiteral("提示");
-const QString CloseQuestion = QStringLiteral("你确定要退出程序吗?");
 const QString AllCaption = QStringLiteral("所有");
 const QString FavouritesCaption = QStringLiteral("收藏");
 const QString SongTi = QStringLiteral("宋体");
@@ -212,7 +212,7 @@ void frmMain::applyResizeRules()
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (!m_closing) {
-        QMessageBox box(QMessageBox::NoIcon, MessageTitle, CloseQuestion,
+        QMessageBox box(QMessageBox::NoIcon, MessageTitle, ExitQuestion,
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setDefaultButton(QMessageBox::Ok);
         if (box.exec() != QMessageBox::Ok) {

@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "Messages.h"
+
 #include "Favourites.h"
 #include "gethttp.h"
 
@@ -17,7 +19,6 @@ namespace lorvik {
 
 namespace {
 
-const QString MessageTitle = QStringLiteral("提示");
 const QString DeleteOneQuestion = QStringLiteral("你确定要删除(%1)吗?");
 const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏吗?");
 

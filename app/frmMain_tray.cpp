@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "Messages.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,8 +16,6 @@ namespace lorvik {
 namespace {
 
 const QString TrayTip = QStringLiteral("Pelmara报纸");
-const QString MessageTitle = QStringLiteral("提示");
-const QString ExitQuestion = QStringLiteral("你确定要退出程序吗?");
 
 enum TrayMenuItem : qint16 { ShowItem = 1, HideItem = 2, ExitItem = 3 };
 

@@ -1,5 +1,6 @@
 #include <ChineseUi.h>
 #include <InstanceLock.h>
+#include <Messages.h>
 #include <ProgramFolder.h>
 #include <TerminationSignal.h>
 #include <frmMain.h>
@@ -19,7 +20,7 @@ int Main(int argc, char **argv)
     const QString folder = lorvik::programFolder();
     lorvik::InstanceLock lock(QCoreApplication::applicationFilePath());
     if (lock.anotherRunning()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("该程序已运行"),
+        QMessageBox box(QMessageBox::Information, lorvik::MessageTitle, QStringLiteral("该程序已运行"),
                         QMessageBox::Ok);
         box.exec();
         return 0;
