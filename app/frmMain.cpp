@@ -2,7 +2,9 @@
 
 #include "Messages.h"
 
+#include "Favourites.h"
 #include "Geometry.h"
+#include "NameTips.h"
 #include "gethttp.h"
 
 #include <ProgramFolder.h>
@@ -11,12 +13,12 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -124,6 +126,7 @@ void frmMain::buildControls()
     TVList->setObjectName(QStringLiteral("TVList"));
     TVList->setGeometry(twipsRect(0, 1800, 2295, 6735));
     TVList->setHeaderHidden(true);
+    TVList->setItemDelegate(new NameTipDelegate({}, TVList));
     TVList->setAccessibleName(QStringLiteral("报纸目录"));
     TVList->viewport()->installEventFilter(this);
 
@@ -131,6 +134,9 @@ void frmMain::buildControls()
     lstSC->setObjectName(QStringLiteral("lstSC"));
     lstSC->setGeometry(twipsRect(0, 1800, 2295, 6720));
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A row shows the favourite's name; the spaces and the index after it stay in the item's text.
+    lstSC->setItemDelegate(new NameTipDelegate(&favouriteName, lstSC));
+    lstSC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstSC->setAccessibleName(QStringLiteral("收藏夹"));
     lstSC->viewport()->installEventFilter(this);
     // An item becoming the selected one, by the pointer, the keyboard or the load, opens it.
