@@ -6,16 +6,25 @@
 #include <frmMain.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+
+#include <csignal>
 
 namespace {
 
 int Main(int argc, char **argv)
 {
+    // A write beyond the file size limit (a full quota, a limit set by whoever started us) must fail
+    // with EFBIG, so that the safe writers keep the old file and the program goes on, rather than end
+    // the process by the signal's default action.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     lorvik::installChineseUi(app);
+    // Every window of the program carries its icon, the second copy's notice too.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
     const QString folder = lorvik::programFolder();
     lorvik::InstanceLock lock(QCoreApplication::applicationFilePath());

@@ -81,6 +81,9 @@ void StartupTest::aSecondCopySaysSoAndEndsWhileTheFirstRunsOn()
                     30000));
     // The second copy shows nothing else: no main window of its own.
     QVERIFY(windowOf(second->processId(), MainWindowName).isEmpty());
+    // The notice carries the program's icon, like every window of the program.
+    QVERIFY(run(QStringLiteral("xprop"), {QStringLiteral("-id"), notice, QStringLiteral("_NET_WM_ICON")})
+                .contains(QStringLiteral("Icon (")));
     QCOMPARE(second->state(), QProcess::Running);
 
     // Answer as a person would: the notice has a single OK button, which has the focus.
