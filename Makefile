@@ -30,5 +30,10 @@ install: build
 uninstall:
 	@bash scripts/uninstall-user
 
+# The README's pictures in docs/screenshots/, made from the staged program under Xvfb.
+.PHONY: screenshots
+screenshots: build
+	@bash scripts/screenshots $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
