@@ -4,9 +4,11 @@
 #include "CodePage936.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <time.h>
@@ -384,67 +386,93 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
 std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
                                              const std::vector<ProfileWrite> &writes)
 {
-    std::vector<ProfileLine> lines = splitProfileLines(content);
-    std::vector<LineKind> kinds;
-    kinds.reserve(lines.size());
-    for (const ProfileLine &line : lines)
-        kinds.push_back(classify(line.text));
-
-    const auto insertLine = [&](std::size_t at, const QByteArray &text) {
-        // The line before an inserted line needs a line end of its own.
-        if (at > 0 && lines[at - 1].ending.isEmpty())
-            lines[at - 1].ending = Crlf;
-        lines.insert(lines.begin() + at, {text, Crlf});
-        kinds.insert(kinds.begin() + at, classify(text));
-    };
-
     for (const ProfileWrite &w : writes) {
         if (!isStorableWrite(w))
             return std::nullopt;
+    }
+    std::vector<ProfileLine> lines = splitProfileLines(content);
+
+    // Every write's place is looked up, not searched for: a close writes as many values as there
+    // are favourites, and a scan of the file per value would grow with their square.
+    struct KeyPlace
+    {
+        bool added = false; // a line of this batch rather than one of the file
+        std::size_t at = 0; // the file's line, or the section's added line
+        QByteArray name;    // the key as first spelled
+    };
+    struct SectionPlan
+    {
+        std::size_t after = 0; // the header or the last key line of an existing section
+        QByteArray header;     // the header line of a section this batch adds
+        std::vector<QByteArray> added;
+        QHash<QByteArray, KeyPlace> keys; // by folded name
+    };
+    std::vector<std::unique_ptr<SectionPlan>> plans; // existing sections in file order, then new ones
+    QHash<QByteArray, SectionPlan *> sections;       // by folded name; a repeated header is not one
+    SectionPlan *current = nullptr;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineKind kind = classify(lines[i].text);
+        if (kind.kind == LineKind::Section) {
+            const QByteArray folded = foldName(kind.name);
+            current = nullptr;
+            if (!sections.contains(folded)) {
+                plans.push_back(std::make_unique<SectionPlan>());
+                current = plans.back().get();
+                current->after = i;
+                sections.insert(folded, current);
+            }
+        } else if (kind.kind == LineKind::Key && current) {
+            current->after = i;
+            const QByteArray folded = foldName(kind.name);
+            if (!current->keys.contains(folded))
+                current->keys.insert(folded, {false, i, kind.name});
+        }
+    }
+    const std::size_t existingSections = plans.size();
+
+    for (const ProfileWrite &w : writes) {
         const QByteArray section = trimBlanks(w.section);
         const QByteArray key = trimBlanks(w.key);
-        const QByteArray sectionFolded = foldName(section);
+        SectionPlan *&plan = sections[foldName(section)];
+        if (!plan) {
+            plans.push_back(std::make_unique<SectionPlan>());
+            plan = plans.back().get();
+            plan->header = '[' + section + ']';
+        }
         const QByteArray keyFolded = foldName(key);
-
-        std::size_t header = lines.size();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (kinds[i].kind == LineKind::Section && foldName(kinds[i].name) == sectionFolded) {
-                header = i;
-                break;
-            }
-        }
-        if (header == lines.size()) {
-            insertLine(lines.size(), '[' + section + ']');
-            insertLine(lines.size(), key + '=' + w.value);
-            continue;
-        }
-
-        std::size_t lastKey = header;
-        std::size_t match = lines.size();
-        for (std::size_t i = header + 1; i < lines.size() && kinds[i].kind != LineKind::Section; ++i) {
-            if (kinds[i].kind != LineKind::Key)
-                continue;
-            lastKey = i;
-            if (foldName(kinds[i].name) == keyFolded) {
-                match = i;
-                break;
-            }
-        }
-        if (match < lines.size()) {
-            lines[match].text = kinds[match].name + '=' + w.value;
-            kinds[match] = classify(lines[match].text);
+        const auto place = plan->keys.constFind(keyFolded);
+        if (place == plan->keys.cend()) {
+            plan->keys.insert(keyFolded, {true, plan->added.size(), key});
+            plan->added.push_back(key + '=' + w.value);
+        } else if (place->added) {
+            plan->added[place->at] = place->name + '=' + w.value;
         } else {
-            insertLine(lastKey + 1, key + '=' + w.value);
+            lines[place->at].text = place->name + '=' + w.value;
         }
     }
 
+    // A last line without a line end gets one, whether or not lines follow it.
     if (!lines.empty() && lines.back().ending.isEmpty() && !lines.back().text.isEmpty())
         lines.back().ending = Crlf;
+    std::vector<const SectionPlan *> addedAfter(lines.size(), nullptr);
+    for (std::size_t p = 0; p < existingSections; ++p) {
+        if (!plans[p]->added.empty())
+            addedAfter[plans[p]->after] = plans[p].get();
+    }
     QByteArray out;
     out.reserve(content.size() + 64 * qsizetype(writes.size()));
-    for (const ProfileLine &line : lines) {
-        out += line.text;
-        out += line.ending;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i].text;
+        out += lines[i].ending;
+        if (const SectionPlan *plan = addedAfter[i]) {
+            for (const QByteArray &line : plan->added)
+                out += line + Crlf;
+        }
+    }
+    for (std::size_t p = existingSections; p < plans.size(); ++p) {
+        out += plans[p]->header + Crlf;
+        for (const QByteArray &line : plans[p]->added)
+            out += line + Crlf;
     }
     return out;
 }
