@@ -2,8 +2,10 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure build run test install uninstall clean
+.PHONY: all deps configure build run test install uninstall clean sanitize-build fuzz-build fuzz reliability-report
 
 all: build
 
@@ -19,8 +21,27 @@ build: configure
 run: build
 	@bash scripts/run-program $(BUILD)/Lorvik/lorvik
 
-test: build
-	@bash scripts/run-tests $(BUILD)
+test: build sanitize-build fuzz-build
+	@SANITIZE_BUILD=$(SANITIZE_BUILD) FUZZ_BUILD=$(FUZZ_BUILD) bash scripts/run-tests $(BUILD)
+
+# The unit and UI tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize-build: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVIK_SANITIZE=ON \
+		-DLORVIK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD)
+
+# The libFuzzer targets (clang). `make fuzz FUZZ_SECONDS=600` runs each for that long, one after another.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DLORVIK_FUZZ=ON -DLORVIK_TESTS=OFF -DLORVIK_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
+
+fuzz: fuzz-build
+	@bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# docs/RELIABILITY.md from the last fuzz runs and the fault-injection and sanitizer test results.
+reliability-report:
+	@bash scripts/reliability-report $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
 
 # Puts the program folder under ~/.local/share/lorvik with a launcher in the application menu.
 install: build
@@ -36,4 +57,4 @@ screenshots: build
 	@bash scripts/screenshots $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

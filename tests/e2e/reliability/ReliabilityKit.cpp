@@ -1,0 +1,156 @@
+#include "ReliabilityKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace lorvik::test {
+
+QString windowOf(qint64 pid, const QString &namePattern)
+{
+    const QString out =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), namePattern});
+    return out.section(QLatin1Char('\n'), 0, 0);
+}
+
+QString waitForMainWindow(QProcess *program, int timeoutMs)
+{
+    QString window;
+    waitFor(
+        [&] {
+            return program->state() != QProcess::Running ||
+                   !(window = windowOf(program->processId(), MainWindowName)).isEmpty();
+        },
+        timeoutMs);
+    if (window.isEmpty()) {
+        qWarning("no main window: the program %s (exit status %d, code %d)",
+                 program->state() == QProcess::Running ? "runs on" : "ended", int(program->exitStatus()),
+                 program->exitCode());
+    }
+    return window;
+}
+
+void clickIn(const QString &window, QPoint inside)
+{
+    int x = 0, y = 0;
+    const QStringList geometry = run(QStringLiteral("xdotool"),
+                                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                     .split(QLatin1Char('\n'));
+    for (const QString &line : geometry) {
+        if (line.startsWith(QLatin1String("X=")))
+            x = line.mid(2).toInt();
+        if (line.startsWith(QLatin1String("Y=")))
+            y = line.mid(2).toInt();
+    }
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(x + inside.x()), QString::number(y + inside.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool captureAndClosePreview(qint64 pid, const QString &mainWindow)
+{
+    clickIn(mainWindow, CaptureHotSpot);
+    QString preview;
+    if (!waitFor([&] { return !(preview = windowOf(pid, PreviewWindowName)).isEmpty(); }, 30000))
+        return false;
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), preview});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("key"), QStringLiteral("--window"), preview, QStringLiteral("Escape")});
+    return waitFor([&] { return windowOf(pid, PreviewWindowName).isEmpty(); }, 15000);
+}
+
+bool endLikeShutdown(QProcess *program, int timeoutMs)
+{
+    if (program->state() != QProcess::Running)
+        return false;
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    if (!program->waitForFinished(timeoutMs)) {
+        qWarning("the program did not end within %d ms of SIGTERM", timeoutMs);
+        return false;
+    }
+    if (program->exitStatus() != QProcess::NormalExit || program->exitCode() != 0) {
+        qWarning("the program ended %s with %d",
+                 program->exitStatus() == QProcess::NormalExit ? "with code" : "by signal",
+                 program->exitCode());
+        return false;
+    }
+    return true;
+}
+
+bool limitFileSize(qint64 pid, rlim_t bytes)
+{
+    rlimit limit{};
+    if (::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, nullptr, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes;
+    return ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList strayFiles(const QString &folder, const QStringList &expected)
+{
+    QStringList stray;
+    const QStringList present =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : present) {
+        if (!expected.contains(name))
+            stray.append(name);
+    }
+    return stray;
+}
+
+QByteArray onePixelBmp(quint8 blue, quint8 green, quint8 red)
+{
+    QByteArray bmp(58, '\0');
+    char *d = bmp.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<qint32>(58, d + 2);
+    qToLittleEndian<qint32>(54, d + 10);
+    qToLittleEndian<qint32>(40, d + 14);
+    qToLittleEndian<qint32>(1, d + 18);
+    qToLittleEndian<qint32>(1, d + 22);
+    qToLittleEndian<qint16>(1, d + 26);
+    qToLittleEndian<qint16>(24, d + 28);
+    d[54] = char(blue);
+    d[55] = char(green);
+    d[56] = char(red);
+    return bmp;
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::ExeOther);
+    m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool ReadOnlyFolder::effective() const
+{
+    QFile probe(m_folder + QStringLiteral("/.probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace lorvik::test
