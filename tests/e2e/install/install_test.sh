@@ -6,7 +6,7 @@ src=${1:?source folder}
 stage=${LORVIK_STAGE_DIR:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share
+export HOME="$work/my home" XDG_DATA_HOME="$work/my home/.local/share"  # a blank in the path, as many homes have
 home=$XDG_DATA_HOME/lorvik
 passed=0 failed=0
 check() { # description, command...
@@ -28,7 +28,7 @@ check "the build folder's tmp.bmp is not installed" test ! -e "$home/tmp.bmp"
 desktop=$XDG_DATA_HOME/applications/lorvik.desktop
 check "the launcher is installed" test -f "$desktop"
 check "the launcher is valid" desktop-file-validate "$desktop"
-check "the launcher starts the installed program" grep -qx "Exec=$home/lorvik" "$desktop"
+check "the launcher starts the installed program" grep -qx "Exec=\"$home/lorvik\"" "$desktop"
 check "the icon is installed" test -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/lorvik.svg"
 
 printf '[sc]\r\nnum=1\r\n0=mine,3\r\n' > "$home/config.ini"
