@@ -8,7 +8,6 @@
 #include <Profile.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -69,12 +68,11 @@ void FaultInjectionTest::readOnlyFolderStartsWorksAndClosesWithTheOldFilesUntouc
     if (!readOnly.effective())
         QSKIP("this file system lets root write into a read-only folder");
 
-    QElapsedTimer clock;
-    clock.start();
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    qint64 shownAfter = 0;
+    QProcess *lorvik = startShown(program, &window, 60000, &shownAfter);
     QVERIFY2(!window.isEmpty(), "the program did not show its window in a read-only folder");
-    qInfo("main window after %lld ms", clock.elapsed());
+    qInfo("main window after %lld ms", shownAfter);
 
     clickIn(window, FavouritesOption);
     QVERIFY(captureAndClosePreview(lorvik->processId(), window));
@@ -96,8 +94,8 @@ void FaultInjectionTest::filesThatAreFoldersStayFoldersAndTheProgramWorksOn()
     QVERIFY(program.writeFile(Config + QStringLiteral("/inside"), "mine"));
     QVERIFY(program.writeFile(Capture + QStringLiteral("/inside"), "mine too"));
 
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    QProcess *lorvik = startShown(program, &window);
     QVERIFY(!window.isEmpty());
     clickIn(window, FavouritesOption);
     QVERIFY(captureAndClosePreview(lorvik->processId(), window));
@@ -126,8 +124,8 @@ void FaultInjectionTest::danglingLinksAreReplacedInTheFolderNeverWrittenThrough(
     QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("config-target.ini")), folder.filePath(Config)));
     QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("capture-target.bmp")), folder.filePath(Capture)));
 
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    QProcess *lorvik = startShown(program, &window);
     QVERIFY(!window.isEmpty());
     clickIn(window, FavouritesOption);
     QVERIFY(captureAndClosePreview(lorvik->processId(), window));
@@ -168,8 +166,8 @@ void FaultInjectionTest::linksToFilesElsewhere()
     QVERIFY(QFile::link(configTarget, folder.filePath(Config)));
     QVERIFY(QFile::link(captureTarget, folder.filePath(Capture)));
 
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    QProcess *lorvik = startShown(program, &window);
     QVERIFY(!window.isEmpty());
     clickIn(window, FavouritesOption);
     QVERIFY(captureAndClosePreview(lorvik->processId(), window));
@@ -192,8 +190,8 @@ void FaultInjectionTest::fullDiskDuringWriteSetKeepsTheOldConfig()
     ProgramRun program;
     QVERIFY(program.copyProgram());
     QVERIFY(program.writeFile(Config, OldConfig));
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    QProcess *lorvik = startShown(program, &window);
     QVERIFY(!window.isEmpty());
     clickIn(window, FavouritesOption);
 
@@ -210,8 +208,8 @@ void FaultInjectionTest::fullDiskDuringCaptureKeepsTheOldCapture()
     QVERIFY(program.copyProgram());
     const QByteArray oldCapture = onePixelBmp(10, 20, 30);
     QVERIFY(program.writeFile(Capture, oldCapture));
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik);
+    QString window;
+    QProcess *lorvik = startShown(program, &window);
     QVERIFY(!window.isEmpty());
 
     // Room for 64 KB: the capture of the pane is about 0.8 MB.

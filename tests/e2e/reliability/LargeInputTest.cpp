@@ -68,15 +68,14 @@ void LargeInputTest::startsAndClosesWithinBounds()
     if (!config.isNull())
         QVERIFY(program.writeFile(QStringLiteral("config.ini"), config));
 
-    QElapsedTimer clock;
-    clock.start();
-    QProcess *lorvik = program.start();
-    const QString window = waitForMainWindow(lorvik, Bound);
-    const qint64 started = clock.elapsed();
+    QString window;
+    qint64 started = 0;
+    QProcess *lorvik = startShown(program, &window, Bound, &started);
     QVERIFY2(!window.isEmpty(), "no main window within the bound");
     QCOMPARE(lorvik->state(), QProcess::Running);
 
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(endLikeShutdown(lorvik, Bound));
     const qint64 closed_ = clock.elapsed();
     qInfo("%s: main window after %lld ms, closed %lld ms after SIGTERM", QTest::currentDataTag(), started,

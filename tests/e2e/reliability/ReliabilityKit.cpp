@@ -1,6 +1,7 @@
 #include "ReliabilityKit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
@@ -19,21 +20,30 @@ QString windowOf(qint64 pid, const QString &namePattern)
     return out.section(QLatin1Char('\n'), 0, 0);
 }
 
-QString waitForMainWindow(QProcess *program, int timeoutMs)
+QProcess *startShown(ProgramRun &program, QString *window, int timeoutMs, qint64 *shownAfterMs)
 {
-    QString window;
-    waitFor(
-        [&] {
-            return program->state() != QProcess::Running ||
-                   !(window = windowOf(program->processId(), MainWindowName)).isEmpty();
-        },
-        timeoutMs);
-    if (window.isEmpty()) {
-        qWarning("no main window: the program %s (exit status %d, code %d)",
-                 program->state() == QProcess::Running ? "runs on" : "ended", int(program->exitStatus()),
-                 program->exitCode());
+    QProcess *lorvik = nullptr;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        lorvik = program.start();
+        window->clear();
+        waitFor(
+            [&] {
+                return lorvik->state() != QProcess::Running ||
+                       !(*window = windowOf(lorvik->processId(), MainWindowName)).isEmpty();
+            },
+            timeoutMs);
+        if (shownAfterMs)
+            *shownAfterMs = clock.elapsed();
+        if (!window->isEmpty() || lorvik->state() == QProcess::Running)
+            break;
+        qWarning("the program ended before its window showed (%s %d); starting it again",
+                 lorvik->exitStatus() == QProcess::NormalExit ? "exit code" : "signal", lorvik->exitCode());
     }
-    return window;
+    if (window->isEmpty())
+        qWarning("no main window within %d ms", timeoutMs);
+    return lorvik;
 }
 
 void clickIn(const QString &window, QPoint inside)
@@ -57,12 +67,21 @@ bool captureAndClosePreview(qint64 pid, const QString &mainWindow)
 {
     clickIn(mainWindow, CaptureHotSpot);
     QString preview;
-    if (!waitFor([&] { return !(preview = windowOf(pid, PreviewWindowName)).isEmpty(); }, 30000))
+    if (!waitFor([&] { return !(preview = windowOf(pid, PreviewWindowName)).isEmpty(); }, 30000)) {
+        qWarning("no preview window within 30 s; the program %s",
+                 ::kill(pid_t(pid), 0) == 0 ? "runs" : "has ended");
         return false;
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), preview});
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("key"), QStringLiteral("--window"), preview, QStringLiteral("Escape")});
-    return waitFor([&] { return windowOf(pid, PreviewWindowName).isEmpty(); }, 15000);
+    }
+    // Escape as a person types it: into the window that has the keyboard focus, which is given to the
+    // preview first. Tried a few times: without a window manager the focus may still be on its way.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), preview,
+                                        QStringLiteral("key"), QStringLiteral("Escape")});
+        if (waitFor([&] { return windowOf(pid, PreviewWindowName).isEmpty(); }, 3000))
+            return true;
+    }
+    qWarning("the preview window did not close on Escape");
+    return false;
 }
 
 bool endLikeShutdown(QProcess *program, int timeoutMs)

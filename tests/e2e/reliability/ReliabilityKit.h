@@ -22,8 +22,12 @@ const QString PreviewWindowName = QStringLiteral("^网页抓图$");
 // The first visible window of the process whose name matches, or empty text.
 QString windowOf(qint64 pid, const QString &namePattern);
 
-// Waits for the program's main window to show; its window id, or empty text.
-QString waitForMainWindow(QProcess *program, int timeoutMs = 60000);
+// Starts one more copy of the program and waits for its main window; the process, with the window's
+// id in *window (empty when none showed within the time) and the time from start to window in
+// *shownAfterMs. A copy that ends before showing a window (as when it cannot reach the display on a
+// busy machine) is reported and started again, twice at most.
+QProcess *startShown(ProgramRun &program, QString *window, int timeoutMs = 60000,
+                     qint64 *shownAfterMs = nullptr);
 
 // A left click at a point of a window's client area, the way a person would with the mouse.
 void clickIn(const QString &window, QPoint inside);
