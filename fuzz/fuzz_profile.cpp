@@ -125,10 +125,16 @@ void checkLines(const QByteArray &oldContent, const QByteArray &newContent,
     const std::vector<ProfileLine> before = splitProfileLines(oldContent);
     const std::vector<ProfileLine> after = splitProfileLines(newContent);
 
+    // A new line is a written section's header, or a written key as first spelled with a value
+    // written to that key (a later write spelled otherwise keeps the first spelling).
     const auto isWrittenLine = [&](const QByteArray &text) {
-        for (const ProfileWrite &w : writes) {
-            if (text == '[' + trimBlanks(w.section) + ']' || text == trimBlanks(w.key) + '=' + w.value)
+        for (const ProfileWrite &first : writes) {
+            if (text == '[' + trimBlanks(first.section) + ']')
                 return true;
+            for (const ProfileWrite &w : writes) {
+                if (foldAscii(w.key) == foldAscii(first.key) && text == trimBlanks(first.key) + '=' + w.value)
+                    return true;
+            }
         }
         return false;
     };
