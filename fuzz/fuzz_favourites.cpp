@@ -10,7 +10,7 @@
 //   tie goes to the even neighbour; integerTextToInt16 accepts exactly "-"? digits within the 16-bit
 //   range;
 // - a config.ini of random bytes loads without harm, and what it loaded survives a close (WriteSet's
-//   writes) and the next start unchanged, with every line the program does not own kept.
+//   writes) and the next start unchanged (that the other lines stay is fuzz_profile's to show).
 #include "FuzzSupport.h"
 
 #include <CodePage936.h>
