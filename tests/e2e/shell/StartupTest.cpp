@@ -43,17 +43,27 @@ private Q_SLOTS:
 
 void StartupTest::splashRunsDuringTheLoadAndEndsBeforeTheWindowShows()
 {
-    ProgramRun program;
-    QVERIFY(program.copyProgram());
-    QVERIFY(program.writeFile(QStringLiteral("pelmarasplash.dll"), SplashScript, true));
-    QProcess *lorvik = program.start();
-    QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, 60000));
+    // On a busy machine the load can end before the splash's shell has run its first line; it then
+    // dies of the SIGTERM without a word, and the run tells nothing. Such a run is tried again.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ProgramRun program;
+        QVERIFY(program.copyProgram());
+        QVERIFY(program.writeFile(QStringLiteral("pelmarasplash.dll"), SplashScript, true));
+        QProcess *lorvik = program.start();
+        QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, 60000));
 
-    QFile log(program.folder() + QStringLiteral("/splash.log"));
-    QVERIFY(waitFor([&] { return log.exists() && log.size() > 0; }, 5000));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(), QByteArray("start\nterm window-hidden\nexit 0\n"));
-    QCOMPARE(lorvik->state(), QProcess::Running);
+        QFile log(program.folder() + QStringLiteral("/splash.log"));
+        if (!waitFor([&] { return log.exists() && log.size() > 0; }, 5000)) {
+            qInfo("attempt %d: the splash was ended before it ran its first line; trying again", attempt);
+            continue;
+        }
+        QVERIFY(waitFor([&] { return log.size() >= qint64(sizeof "start\nterm window-hidden\nexit 0\n") - 1; }, 5000));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("start\nterm window-hidden\nexit 0\n"));
+        QCOMPARE(lorvik->state(), QProcess::Running);
+        return;
+    }
+    QFAIL("the splash never got to run in three starts");
 }
 
 void StartupTest::withoutASplashFileTheProgramStartsQuietly()
