@@ -50,13 +50,12 @@ bool replaceWhole(const QString &path, const QByteArray &bytes)
         at += written;
         left -= written;
     }
-    const bool ok = ::fchmod(fd, 0644) == 0 && left == 0 && ::close(fd) == 0 &&
+    const bool complete = left == 0 && ::fchmod(fd, 0644) == 0;
+    const bool closed = ::close(fd) == 0;
+    const bool ok = complete && closed &&
                     ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        if (left != 0)
-            ::close(fd);
+    if (!ok)
         ::unlink(temporary.constData());
-    }
     return ok;
 }
 
