@@ -40,7 +40,7 @@ QRect twipsRect(int left, int top, int width, int height)
 } // namespace
 
 frmMain::frmMain(Options options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_keyTable(new KeyTable)
+    : QWidget(parent), m_options(std::move(options))
 {
     // Initialize: a copy that appeared since Main's own test ends here, silently.
     if (m_options.previousInstance && m_options.previousInstance())
@@ -60,10 +60,7 @@ frmMain::frmMain(Options options, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-frmMain::~frmMain()
-{
-    delete m_keyTable;
-}
+frmMain::~frmMain() = default;
 
 void frmMain::buildControls()
 {

@@ -5,6 +5,7 @@
 #include "TrayEvents.h"
 
 #include <ChildProcess.h>
+#include <gethttp.h>
 
 #include <QPointer>
 #include <QUrl>
@@ -23,8 +24,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace lorvik {
-
-class KeyTable;
 
 // The program's one main window. Its constructor is the window's Initialize step (single-instance
 // check, splash program); Load() runs the load sequence; closing asks first, then saves.
@@ -126,7 +125,7 @@ private:
     QUrl m_homePage;
     QUrl m_adPage;
     ChildProcess m_splash; // SplashProcess
-    KeyTable *m_keyTable = nullptr; // filled by the last load stage
+    KeyTable m_keyTable; // filled by the last load stage
     bool m_closing = false;
     int m_favRowAtPress = -1;
 

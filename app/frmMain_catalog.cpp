@@ -50,7 +50,7 @@ void frmMain::loadCatalogStage()
 
 void frmMain::keyTableStage()
 {
-    m_keyTable->fill();
+    m_keyTable.fill();
 }
 
 void frmMain::handleTreeMouseUp(Qt::MouseButton button)
@@ -72,7 +72,7 @@ void frmMain::handleTreeMouseUp(Qt::MouseButton button)
     if (button == Qt::LeftButton) {
         if (!item)
             return;
-        wb->Navigate2(fromCp936(gethttp(tag, modMain::CatalogPath, *m_keyTable)));
+        wb->Navigate2(fromCp936(gethttp(tag, modMain::CatalogPath, m_keyTable)));
         labcap->setText(name);
     } else if (button == Qt::RightButton) {
         if (ShowTreeMenu() == AddFavourite && item)

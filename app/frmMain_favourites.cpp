@@ -68,7 +68,7 @@ void frmMain::handleFavClick()
         return;
     const QString entry = item->text();
     if (const auto index = favouriteIndex(entry))
-        wb->Navigate(fromCp936(gethttp(*index, modMain::CatalogPath, *m_keyTable)));
+        wb->Navigate(fromCp936(gethttp(*index, modMain::CatalogPath, m_keyTable)));
     if (!entry.isEmpty())
         labcap->setText(favouriteName(entry));
 }

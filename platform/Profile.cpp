@@ -23,17 +23,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // Names compare without regard to ASCII letter case. The second byte of a double-byte character is
 // left alone: 0x41..0x5A there is not a letter.
 // True when the name needs no folding: no blank at either end and no upper-case ASCII letter.
@@ -216,6 +205,17 @@ bool isStorableWrite(const ProfileWrite &w)
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
 
 } // namespace
+
+QByteArray trimBlanks(const QByteArray &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 std::vector<ProfileLine> splitProfileLines(const QByteArray &content)
 {

@@ -18,6 +18,9 @@ namespace lorvik {
 // removed from the value. Names match without regard to ASCII letter case. The first key of the
 // first section of a name wins. CR, LF and CRLF all end a line.
 
+// The text without the blanks (spaces and tabs) at either end, as the reader trims names and values.
+QByteArray trimBlanks(const QByteArray &text);
+
 // The longest value a read delivers, in bytes.
 constexpr qsizetype ProfileValueLimit = 299;
 

@@ -65,17 +65,6 @@ std::optional<QByteArray> cp936Of(const QString &text)
     return bytes;
 }
 
-QByteArray trimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool hasOuterQuotes(const QByteArray &value)
 {
     return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&

@@ -27,17 +27,6 @@ constexpr int Runs = 7;
 
 quint64 referenceReads = 0;
 
-QByteArray trimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The straightforward reader: open the file, read it, scan its lines until the key turns up.
 QByteArray referenceReadIni(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
                             const QString &file)
