@@ -33,21 +33,6 @@ namespace {
 const QByteArray WritesMarker = QByteArrayLiteral("\n@@writes\n");
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimBlanks(const QByteArray &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool hasOuterQuotes(const QByteArray &value)
 {
     return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
