@@ -1,6 +1,5 @@
 #include "BrowserPane.h"
 
-#include "Geometry.h"
 #include "SilentPage.h"
 
 #include <QWebEngineHistory>
@@ -62,26 +61,6 @@ void BrowserPane::setSilent(bool silent)
 bool BrowserPane::Silent() const
 {
     return m_page->silent();
-}
-
-int BrowserPane::Left() const
-{
-    return pixelsToTwips(x());
-}
-
-int BrowserPane::Top() const
-{
-    return pixelsToTwips(y());
-}
-
-int BrowserPane::Width() const
-{
-    return pixelsToTwips(width());
-}
-
-int BrowserPane::Height() const
-{
-    return pixelsToTwips(height());
 }
 
 } // namespace lorvik

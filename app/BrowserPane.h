@@ -16,7 +16,8 @@ class BrowserPane : public QWebEngineView
 public:
     explicit BrowserPane(QWidget *parent = nullptr);
 
-    // An empty address asks for nothing.
+    // Loads the address; an empty address asks for nothing. Navigate2 is the load itself; Navigate,
+    // the older call that new-window requests use, stands behind it, so both load the same way.
     void Navigate2(const QString &address);
     void Navigate(const QString &address);
     bool GoBack();    // false when there is no earlier page; nothing changes then
@@ -27,12 +28,6 @@ public:
     // A silent pane shows no dialog of its own (see SilentPage).
     void setSilent(bool silent);
     bool Silent() const;
-
-    // The pane's place in its window and its size, in twips.
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
 
 Q_SIGNALS:
     // A page of this pane asks for a new window (a link or form aimed at one, window.open) with

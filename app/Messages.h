@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace lorvik {
 
 // The one title every message box of the program carries.
@@ -9,5 +11,11 @@ inline const QString MessageTitle = QStringLiteral("提示");
 
 // Asked before the program ends, by the window's close and by the tray menu's exit.
 inline const QString ExitQuestion = QStringLiteral("你确定要退出程序吗?");
+
+// The exit question over parent, with OK (the default) and Cancel and no icon. True for OK.
+bool askExit(QWidget *parent);
+
+// A question over parent with Yes (the default) and No and no icon. True for Yes.
+bool askYesNo(QWidget *parent, const QString &question);
 
 } // namespace lorvik

@@ -27,6 +27,7 @@ int Main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
     const QString folder = lorvik::programFolder();
+    // A second copy is turned away before any window of its own exists.
     lorvik::InstanceLock lock(QCoreApplication::applicationFilePath());
     if (lock.anotherRunning()) {
         QMessageBox box(QMessageBox::Information, lorvik::MessageTitle, QStringLiteral("该程序已运行"),
@@ -36,11 +37,7 @@ int Main(int argc, char **argv)
     }
     lorvik::InitControls();
 
-    lorvik::frmMain window({.programFolder = folder,
-                            .homePage = {},
-                            .adPage = {},
-                            .previousInstance = [&lock] { return lock.anotherRunning(); },
-                            .trayIcon = true});
+    lorvik::frmMain window({.programFolder = folder, .homePage = {}, .adPage = {}, .trayIcon = true});
     QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
     window.Load();
     // Favourites added in this run survive a shutdown: the end of the desktop session and SIGTERM

@@ -38,7 +38,6 @@ struct Window
         window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
                                                             .homePage = {},
                                                             .adPage = {},
-                                                            .previousInstance = {},
                                                             .trayIcon = false});
         window->Load();
         loadMs = clock.elapsed();

@@ -28,7 +28,6 @@ std::unique_ptr<LoadedWindow> loadWindow(const QUrl &homePage, const QUrl &adPag
     loaded->window = std::make_unique<frmMain>(frmMain::Options{.programFolder = loaded->folder.path(),
                                                                 .homePage = homePage,
                                                                 .adPage = adPage,
-                                                                .previousInstance = {},
                                                                 .trayIcon = false});
     loaded->window->Load();
     loaded->window->show();

@@ -130,7 +130,6 @@ void CaptureTest::init()
     m_window = std::make_unique<frmMain>(frmMain::Options{.programFolder = m_folder->path(),
                                                           .homePage = {},
                                                           .adPage = {},
-                                                          .previousInstance = {},
                                                           .trayIcon = false});
     m_window->Load();
     m_window->show();

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -74,7 +75,6 @@ struct Window
         window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
                                                             .homePage = {},
                                                             .adPage = {},
-                                                            .previousInstance = {},
                                                             .trayIcon = false});
         wb()->page()->profile()->setUrlRequestInterceptor(&log);
         window->Load();

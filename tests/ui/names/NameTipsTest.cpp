@@ -56,7 +56,6 @@ struct Window
         window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
                                                             .homePage = QUrl(QStringLiteral("about:blank")),
                                                             .adPage = QUrl(QStringLiteral("about:blank")),
-                                                            .previousInstance = {},
                                                             .trayIcon = false});
         window->Load();
         window->show();

@@ -17,7 +17,7 @@ namespace {
 
 frmMain::Options optionsFor(const ProgramFolderFixture &folder)
 {
-    return {.programFolder = folder.path(), .homePage = {}, .adPage = {}, .previousInstance = {},
+    return {.programFolder = folder.path(), .homePage = {}, .adPage = {},
             .trayIcon = false};
 }
 

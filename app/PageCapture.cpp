@@ -1,4 +1,4 @@
-#include "frmMain.h"
+#include "PageCapture.h"
 
 #include "Geometry.h"
 
@@ -7,6 +7,8 @@
 #include <frmPic.h>
 #include <modCap.h>
 #include <modMain.h>
+
+#include <QWidget>
 
 namespace lorvik {
 
@@ -18,23 +20,28 @@ constexpr int PreviewHeightMoreTwips = 210;
 
 } // namespace
 
-void frmMain::captureAction()
+PageCapture::PageCapture(QWidget *window, QWidget *pane, QString programFolder)
+    : QObject(window), m_window(window), m_pane(pane),
+      m_capturePath(programFile(programFolder, CaptureFileName))
+{
+}
+
+void PageCapture::capture()
 {
     // The capture comes first, before the preview exists to cover anything.
-    const QString capturePath = programFile(programFolder(), CaptureFileName);
-    const QRect pane = wb->geometry();
+    const QRect pane = m_pane->geometry();
     const std::optional<CaptureRect> area =
         captureRect(pixelsToTwips(pane.x()), pixelsToTwips(pane.y()), pixelsToTwips(pane.width()),
                     pixelsToTwips(pane.height()));
-    const bool captured = area && modCap::CaptureToBmp(capturePath, this, area->x, area->y, area->width,
-                                                       area->height) == CaptureResult::Written;
+    const bool captured = area && modCap::CaptureToBmp(m_capturePath, m_window, area->x, area->y,
+                                                       area->width, area->height) == CaptureResult::Written;
 
-    frmPic preview({}, this);
+    frmPic preview({}, m_window);
     preview.setOuterSize({twipsToPixels(pixelsToTwips(pane.width()) - PreviewWidthLessTwips),
                           twipsToPixels(pixelsToTwips(pane.height()) + PreviewHeightMoreTwips)});
     // A capture that wrote nothing has no picture to show or save: an older tmp.bmp is not this one.
     if (captured)
-        preview.setCapture(capturePath, devicePixelRatioF());
+        preview.setCapture(m_capturePath, m_window->devicePixelRatioF());
     preview.exec();
 }
 

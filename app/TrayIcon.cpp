@@ -1,13 +1,15 @@
-#include "frmMain.h"
+#include "TrayIcon.h"
 
+#include "Menus.h"
 #include "Messages.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QMessageBox>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QWidget>
 
 #include <functional>
 
@@ -16,8 +18,6 @@ namespace lorvik {
 namespace {
 
 const QString TrayTip = QStringLiteral("Pelmara报纸");
-
-enum TrayMenuItem : qint16 { ShowItem = 1, HideItem = 2, ExitItem = 3 };
 
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr int BusReplyMs = 500;
@@ -77,20 +77,25 @@ private:
 
 } // namespace
 
-void frmMain::addTrayIconStage()
+TrayIcon::TrayIcon(QWidget *window) : QObject(window), m_window(window)
 {
-    if (!m_options.trayIcon)
-        return;
+    // Lies under the main pane and draws nothing.
+    Picture1 = new QWidget(window);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+}
+
+void TrayIcon::add()
+{
     // One attempt, with no wait: when the desktop has no notification area yet, the icon stays
     // requested and Qt places it as soon as an area appears; the program works without it meanwhile.
     m_trayHost = trayHostInUse();
-    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray = new QSystemTrayIcon(m_window->windowIcon(), this);
     m_tray->setToolTip(TrayTip);
-    connect(m_tray, &QSystemTrayIcon::activated, this, &frmMain::handleTrayEvent);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::handleTrayEvent);
     m_tray->show();
 }
 
-void frmMain::removeTrayIcon()
+void TrayIcon::remove()
 {
     delete m_trayMenuWait;
     if (!m_tray)
@@ -100,17 +105,22 @@ void frmMain::removeTrayIcon()
     m_tray = nullptr;
 }
 
-void frmMain::handleTrayEvent(QSystemTrayIcon::ActivationReason reason)
+qint16 TrayIcon::ShowTrayMenu()
+{
+    return showMenuAtPointer(m_window, TrayMenu);
+}
+
+void TrayIcon::handleTrayEvent(QSystemTrayIcon::ActivationReason reason)
 {
     // While a menu or a modal box of the program is open the icon waits, as the window does.
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     switch (trayAction(reason, m_trayHost)) {
     case TrayAction::ToggleWindow:
-        if (isVisible())
-            hide();
+        if (m_window->isVisible())
+            m_window->hide();
         else
-            showMainWindow();
+            showWindow();
         break;
     case TrayAction::OpenMenu:
         // The menu is modal and may end the program: open it from the event loop, not from inside
@@ -128,38 +138,34 @@ void frmMain::handleTrayEvent(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-void frmMain::handleTrayMenu()
+void TrayIcon::handleTrayMenu()
 {
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     switch (ShowTrayMenu()) {
-    case ShowItem:
-        showMainWindow();
+    case ShowWindow:
+        showWindow();
         break;
-    case HideItem:
-        hide();
+    case HideWindow:
+        m_window->hide();
         break;
-    case ExitItem: {
-        QMessageBox box(QMessageBox::NoIcon, MessageTitle, ExitQuestion,
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
-        box.setDefaultButton(QMessageBox::Ok);
+    case ExitProgram:
         // Closing asks once more; only OK there too ends the program.
-        if (box.exec() == QMessageBox::Ok)
-            close();
+        if (askExit(m_window))
+            m_window->close();
         break;
-    }
     default:
         break;
     }
 }
 
-void frmMain::showMainWindow()
+void TrayIcon::showWindow()
 {
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 } // namespace lorvik

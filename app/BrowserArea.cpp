@@ -1,0 +1,157 @@
+#include "BrowserArea.h"
+
+#include "Geometry.h"
+#include "ToolbarPicture.h"
+
+#include <QFont>
+#include <QLabel>
+
+namespace lorvik {
+
+namespace {
+
+// The two pages built into the program; each is used wherever its page is meant.
+const QUrl HomePageAddress(QStringLiteral("qrc:/pages/home.html"));
+const QUrl AdPageAddress(QStringLiteral("qrc:/pages/ad.html"));
+
+enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
+
+// The hot spots, in the order of their indices: where each sits on the toolbar (its left edge in
+// twips; all are 375 twips square, 60 below the bar's top), its tip and what it does.
+struct HotSpotSpec
+{
+    int left;
+    const char *tip;
+    HotSpotAction action;
+};
+constexpr std::array<HotSpotSpec, BrowserArea::HotSpotCount> HotSpots{{
+    {0, "后退", HotSpotAction::Back},
+    {450, "前进", HotSpotAction::Forward},
+    {1050, "刷新", HotSpotAction::Reload},
+    {1530, "停止", HotSpotAction::Halt},
+    {2100, "主页", HotSpotAction::Home},
+    {2520, "保存图片", HotSpotAction::SavePicture},
+}};
+constexpr int HotSpotTop = 60;
+constexpr int HotSpotSize = 375;
+
+// Whether a new-window request names a page worth showing in place of the current one. A blank
+// window (about:blank, or about:blank#blocked, which the engine puts in place of a script
+// address) has nothing to show and would only throw the reader's page away; a page-made data:
+// document is one the engine refuses to open from a page as a page of its own, and a script
+// address would run inside whatever the pane shows, on behalf of another page.
+bool isPageAddress(const QUrl &url)
+{
+    static const QStringList refused{QStringLiteral("about"), QStringLiteral("data"),
+                                     QStringLiteral("javascript")};
+    return !url.isEmpty() && !refused.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+BrowserArea::BrowserArea(Pages pages, QWidget *host)
+    : QObject(host),
+      m_homePage(pages.home.isEmpty() ? HomePageAddress : pages.home),
+      m_adPage(pages.ad.isEmpty() ? AdPageAddress : pages.ad)
+{
+    webads = new BrowserPane(host);
+    webads->setObjectName(QStringLiteral("webads"));
+    webads->setAccessibleName(QStringLiteral("广告"));
+    webads->setFocusPolicy(Qt::StrongFocus); // before its page exists too, so it has a place in the tab order
+
+    picBar = new QLabel(host);
+    picBar->setObjectName(QStringLiteral("picBar"));
+    picBar->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picBar->setAccessibleName(QStringLiteral("工具栏"));
+    picBar->setPixmap(toolbarPicture());
+    for (int i = 0; i < HotSpotCount; ++i) {
+        img[i] = new HotSpot(i, picBar);
+        img[i]->setGeometry(twipsToPixels(HotSpots[i].left), twipsToPixels(HotSpotTop),
+                            twipsToPixels(HotSpotSize), twipsToPixels(HotSpotSize));
+        connect(img[i], &HotSpot::clicked, this, [this, i] { handleHotSpotClick(i); });
+    }
+
+    labcap = new QLabel(host);
+    labcap->setObjectName(QStringLiteral("labcap"));
+    labcap->setAlignment(Qt::AlignCenter);
+    labcap->setAttribute(Qt::WA_TranslucentBackground);
+    labcap->setFont(QFont(QStringLiteral("宋体"), 15));
+
+    wb = new BrowserPane(host);
+    wb->setObjectName(QStringLiteral("wb"));
+    wb->setAccessibleName(QStringLiteral("网页"));
+    wb->setFocusPolicy(Qt::StrongFocus);
+}
+
+void BrowserArea::bindNewWindow()
+{
+    // From here on a page of the main pane that asks for a new window gets its address opened in
+    // the main pane instead; until now the engine's own rule applied (no window opens).
+    connect(wb, &BrowserPane::newWindowRequested, this, &BrowserArea::handleNewWindow, Qt::UniqueConnection);
+}
+
+void BrowserArea::showToolTips()
+{
+    for (int i = 0; i < HotSpotCount; ++i)
+        img[i]->setTip(QString::fromUtf8(HotSpots[i].tip));
+}
+
+void BrowserArea::openHomePage()
+{
+    wb->Navigate2(m_homePage.toString());
+}
+
+void BrowserArea::openAdPage()
+{
+    webads->Navigate2(m_adPage.toString());
+}
+
+void BrowserArea::makeSilent()
+{
+    wb->setSilent(true);
+}
+
+void BrowserArea::open(const QString &address)
+{
+    wb->Navigate2(address);
+}
+
+void BrowserArea::setTitle(const QString &text)
+{
+    labcap->setText(text);
+}
+
+// The request is not opened anywhere, so no window appears; the address alone is loaded in the
+// main pane, as a plain request: a form's posted data and its target name stay behind.
+void BrowserArea::handleNewWindow(const QUrl &url)
+{
+    if (!isPageAddress(url))
+        return;
+    wb->Navigate(url.toString());
+}
+
+void BrowserArea::handleHotSpotClick(int index)
+{
+    switch (HotSpots[index].action) {
+    case HotSpotAction::Back:
+        wb->GoBack();
+        break;
+    case HotSpotAction::Forward:
+        wb->GoForward();
+        break;
+    case HotSpotAction::Reload:
+        wb->Refresh();
+        break;
+    case HotSpotAction::Halt:
+        wb->Stop();
+        break;
+    case HotSpotAction::Home:
+        openHomePage();
+        break;
+    case HotSpotAction::SavePicture:
+        Q_EMIT captureRequested();
+        break;
+    }
+}
+
+} // namespace lorvik

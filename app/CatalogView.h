@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QTreeWidget;
+
+namespace lorvik {
+
+// The catalog view: the tree of categories and newspapers (TVList), what a mouse release in it does
+// and its context menu. The tree is a child of the host window, which places it.
+class CatalogView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CatalogView(QWidget *host);
+
+    QTreeWidget *tree() const { return TVList; }
+
+    // Fills the tree from the catalog file (the load's second stage).
+    void load(const QString &catalogPath);
+
+    // The tree's context menu at the pointer; the chosen item's id (TreeMenuId), 0 for none.
+    qint16 ShowTreeMenu();
+
+Q_SIGNALS:
+    // A left release on a newspaper: open it and title the page with its name.
+    void newspaperChosen(qint16 index, const QString &name);
+    // "加入收藏" was chosen on a newspaper.
+    void favouriteRequested(const QString &name, qint16 index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void handleTreeMouseUp(Qt::MouseButton button);
+
+    QWidget *m_host;
+    QTreeWidget *TVList = nullptr;
+};
+
+} // namespace lorvik

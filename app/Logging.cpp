@@ -1,0 +1,7 @@
+#include "Logging.h"
+
+namespace lorvik {
+
+Q_LOGGING_CATEGORY(lcApp, "lorvik.app")
+
+} // namespace lorvik

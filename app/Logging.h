@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace lorvik {
+
+// What the main window and its parts skip or fail at ("lorvik.app"), for a user's report.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+} // namespace lorvik

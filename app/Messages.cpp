@@ -1,0 +1,30 @@
+#include "Messages.h"
+
+#include <QMessageBox>
+
+namespace lorvik {
+
+namespace {
+
+// Questions carry no icon and have their first button as the default.
+bool ask(QWidget *parent, const QString &question, QMessageBox::StandardButton first,
+         QMessageBox::StandardButton second)
+{
+    QMessageBox box(QMessageBox::NoIcon, MessageTitle, question, first | second, parent);
+    box.setDefaultButton(first);
+    return box.exec() == first;
+}
+
+} // namespace
+
+bool askExit(QWidget *parent)
+{
+    return ask(parent, ExitQuestion, QMessageBox::Ok, QMessageBox::Cancel);
+}
+
+bool askYesNo(QWidget *parent, const QString &question)
+{
+    return ask(parent, question, QMessageBox::Yes, QMessageBox::No);
+}
+
+} // namespace lorvik
