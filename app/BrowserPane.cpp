@@ -2,6 +2,8 @@
 
 #include "SilentPage.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 
@@ -51,6 +53,14 @@ void BrowserPane::Refresh()
 void BrowserPane::Stop()
 {
     stop();
+}
+
+void BrowserPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    Q_EMIT contextMenuShowing(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    menu->popup(event->globalPos());
 }
 
 void BrowserPane::setSilent(bool silent)

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWebEngineView>
 
+class QMenu;
+
 namespace lorvik {
 
 class SilentPage;
@@ -30,9 +32,16 @@ public:
     bool Silent() const;
 
 Q_SIGNALS:
+    // The page's right-click menu (the engine's own, with its Chinese items) is about to show at
+    // the pointer: a receiver may add items to it now. What was clicked is lastContextMenuRequest().
+    void contextMenuShowing(QMenu *menu);
+
     // A page of this pane asks for a new window (a link or form aimed at one, window.open) with
     // this address. Nobody opens it unless a receiver does something with the address.
     void newWindowRequested(const QUrl &address);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     SilentPage *m_page = nullptr;

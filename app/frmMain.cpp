@@ -199,7 +199,8 @@ void frmMain::openNewspaper(std::optional<qint16> index, const QString &name)
 
 void frmMain::WriteSet()
 {
-    const std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
+    // Every part that keeps something in config.ini adds its values here; one replacement writes all.
+    std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
     if (!writeProfileStrings(modMain::ConfigPath, writes))
         qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath;
 }
