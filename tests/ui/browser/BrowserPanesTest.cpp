@@ -111,8 +111,8 @@ void BrowserPanesTest::initTestCase()
 
 void BrowserPanesTest::init()
 {
-    m_w = loadWindow(m_server.url("/home"), m_server.url("/ad"));
-    QVERIFY(m_w);
+    m_w = std::make_unique<LoadedWindow>();
+    QVERIFY(m_w->open({.homePage = m_server.url("/home"), .adPage = m_server.url("/ad")}));
     QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("home"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(m_w->webads()->title(), QStringLiteral("ad"), 15000);
 }
@@ -330,8 +330,8 @@ void BrowserPanesTest::builtInStartPagesLoadWithoutTheNetwork()
     cleanup();
     RequestRecorder recorder;
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&recorder);
-    m_w = loadWindow({}, {});
-    QVERIFY(m_w);
+    m_w = std::make_unique<LoadedWindow>();
+    QVERIFY(m_w->open());
     BrowserPane *wb = m_w->wb();
     BrowserPane *webads = m_w->webads();
 

@@ -7,35 +7,6 @@
 
 namespace lorvik::test {
 
-BrowserPane *LoadedWindow::wb() const
-{
-    return window->findChild<BrowserPane *>(QStringLiteral("wb"));
-}
-
-BrowserPane *LoadedWindow::webads() const
-{
-    return window->findChild<BrowserPane *>(QStringLiteral("webads"));
-}
-
-HotSpot *LoadedWindow::img(int index) const
-{
-    return window->findChild<HotSpot *>(QStringLiteral("img_%1").arg(index));
-}
-
-std::unique_ptr<LoadedWindow> loadWindow(const QUrl &homePage, const QUrl &adPage)
-{
-    auto loaded = std::make_unique<LoadedWindow>();
-    loaded->window = std::make_unique<frmMain>(frmMain::Options{.programFolder = loaded->folder.path(),
-                                                                .homePage = homePage,
-                                                                .adPage = adPage,
-                                                                .trayIcon = false});
-    loaded->window->Load();
-    loaded->window->show();
-    if (!QTest::qWaitForWindowExposed(loaded->window.get()))
-        return nullptr;
-    return loaded;
-}
-
 QVariant evaluate(BrowserPane *pane, const QString &script)
 {
     struct Answer

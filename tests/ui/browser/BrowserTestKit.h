@@ -1,33 +1,15 @@
 #pragma once
 
 #include <BrowserPane.h>
-#include <HotSpot.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <TestHttpServer.h>
-#include <frmMain.h>
 
 #include <QSet>
 #include <QVariant>
 
-#include <memory>
-
-// What the browser tests share: a loaded main window on a throw-away program folder, its controls
-// by name, and a way to run a script in a pane and wait for its answer.
+// What the browser tests share besides the loaded window: a way to run a script in a pane and wait
+// for its answer, and what a page may have opened on screen.
 namespace lorvik::test {
-
-struct LoadedWindow
-{
-    ProgramFolderFixture folder;
-    std::unique_ptr<frmMain> window;
-
-    BrowserPane *wb() const;
-    BrowserPane *webads() const;
-    HotSpot *img(int index) const;
-};
-
-// Builds the window with the given start pages (empty: the built-in ones), runs the load sequence
-// and shows it. Returns null when the window never became visible.
-std::unique_ptr<LoadedWindow> loadWindow(const QUrl &homePage, const QUrl &adPage);
 
 // Runs a script in the pane's page and returns its value once it came back (invalid after 15 s).
 QVariant evaluate(BrowserPane *pane, const QString &script);

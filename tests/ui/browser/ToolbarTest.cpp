@@ -72,8 +72,8 @@ void ToolbarTest::initTestCase()
 
 void ToolbarTest::init()
 {
-    m_w = loadWindow(m_server.url("/home"), m_server.url("/ad"));
-    QVERIFY(m_w);
+    m_w = std::make_unique<LoadedWindow>();
+    QVERIFY(m_w->open({.homePage = m_server.url("/home"), .adPage = m_server.url("/ad")}));
     QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("home"), 15000);
     m_server.clear();
 }
@@ -270,7 +270,7 @@ void ToolbarTest::barPictureHasAFaceUnderEachHotSpot_data()
 void ToolbarTest::barPictureHasAFaceUnderEachHotSpot()
 {
     QFETCH(qreal, ratio);
-    const QPixmap shown = m_w->window->findChild<QLabel *>(QStringLiteral("picBar"))->pixmap();
+    const QPixmap shown = m_w->widget<QLabel>(names::picBar)->pixmap();
     QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(249, 31));
 
     const QPixmap picture = toolbarPicture(ratio);

@@ -1,9 +1,8 @@
 #include <BmpFile.h>
 #include <Dialogs.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
-#include <frmMain.h>
 
 #include <QDir>
 #include <QFileDialog>
@@ -42,14 +41,6 @@ QByteArray quarteredPage()
     return page + "</body></html>";
 }
 
-template <typename T = QWidget> T *control(QWidget &window, const char *name)
-{
-    auto *w = window.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 QRgb colourAt(const QImage &image, QPoint devicePoint)
 {
     return image.pixel(devicePoint) & 0xFFFFFF;
@@ -79,14 +70,12 @@ SeenPreview inspect(QWidget *w)
     seen.seen = true;
     seen.title = w->windowTitle();
     seen.outer = w->frameGeometry().size();
-    if (auto *save = w->findChild<QPushButton *>(QStringLiteral("cmdSave"))) {
-        seen.button = save->geometry();
-        seen.buttonText = save->text();
-    }
-    if (auto *picture = w->findChild<QLabel *>(QStringLiteral("picture"))) {
-        seen.pictureShown = !picture->pixmap().isNull();
-        seen.pictureSize = picture->pixmap().deviceIndependentSize().toSize();
-    }
+    auto *save = widget<QPushButton>(w, names::cmdSave);
+    seen.button = save->geometry();
+    seen.buttonText = save->text();
+    auto *picture = widget<QLabel>(w, names::picture);
+    seen.pictureShown = !picture->pixmap().isNull();
+    seen.pictureSize = picture->pixmap().deviceIndependentSize().toSize();
     return seen;
 }
 
@@ -111,9 +100,11 @@ private:
     void showPage(const QByteArray &path, QPoint inPane, QRgb colour);
     QRect expectedCaptureRect() const;
 
+    frmMain *window() const { return m_loaded->window.get(); }
+    const ProgramFolderFixture &folder() const { return m_loaded->folder; }
+
     TestHttpServer m_server;
-    std::unique_ptr<ProgramFolderFixture> m_folder;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<LoadedWindow> m_loaded;
     QWebEngineView *m_wb = nullptr;
 };
 
@@ -126,26 +117,19 @@ void CaptureTest::initTestCase()
 
 void CaptureTest::init()
 {
-    m_folder = std::make_unique<ProgramFolderFixture>();
-    m_window = std::make_unique<frmMain>(frmMain::Options{.programFolder = m_folder->path(),
-                                                          .homePage = {},
-                                                          .adPage = {},
-                                                          .trayIcon = false});
-    m_window->Load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_wb = control<QWebEngineView>(*m_window, "wb");
+    m_loaded = std::make_unique<LoadedWindow>();
+    QVERIFY(m_loaded->open());
+    m_wb = m_loaded->widget<QWebEngineView>(names::wb);
 }
 
 void CaptureTest::cleanup()
 {
-    if (m_window) {
+    if (m_loaded && m_loaded->window) {
         // closing asks first; the answer ends the run
         answerNextMessageBox(QMessageBox::Ok);
-        m_window->close();
+        m_loaded->window->close();
     }
-    m_window.reset();
-    m_folder.reset();
+    m_loaded.reset();
 }
 
 void CaptureTest::showPage(const QByteArray &path, QPoint inPane, QRgb colour)
@@ -154,7 +138,7 @@ void CaptureTest::showPage(const QByteArray &path, QPoint inPane, QRgb colour)
     const QPoint at = m_wb->geometry().topLeft() + inPane;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QImage shot = m_window->grab().toImage();
+            const QImage shot = window()->grab().toImage();
             return colourAt(shot, (QPointF(at) * shot.devicePixelRatio()).toPoint()) == (colour & 0xFFFFFF);
         }(),
         PageTimeoutMs);
@@ -173,7 +157,7 @@ void CaptureTest::theCaptureButtonWritesThePaneAsShownAndPreviewsIt()
     if (QTest::currentTestFailed())
         return;
     const QRect rect = expectedCaptureRect();
-    const qreal ratio = m_window->devicePixelRatioF();
+    const qreal ratio = window()->devicePixelRatioF();
     const QSize pictureSize = (QSizeF(rect.size()) * ratio).toSize();
 
     SeenPreview seen;
@@ -182,7 +166,7 @@ void CaptureTest::theCaptureButtonWritesThePaneAsShownAndPreviewsIt()
         seen = inspect(w);
         closed = w->close();
     });
-    QTest::mouseClick(control(*m_window, "img_5"), Qt::LeftButton);
+    QTest::mouseClick(m_loaded->img(5), Qt::LeftButton);
     // the click returns once the preview has been closed
     QVERIFY(closed);
 
@@ -195,7 +179,7 @@ void CaptureTest::theCaptureButtonWritesThePaneAsShownAndPreviewsIt()
     QVERIFY(seen.pictureShown);
     QCOMPARE(seen.pictureSize, rect.size());
 
-    const QByteArray file = readAll(m_folder->file("tmp.bmp"));
+    const QByteArray file = readAll(folder().file("tmp.bmp"));
     QCOMPARE(file.left(2), QByteArray("BM"));
     QCOMPARE(qFromLittleEndian<qint32>(file.constData() + 2), file.size());
     const QImage picture = QImage::fromData(file, "BMP");
@@ -215,13 +199,13 @@ void CaptureTest::theCaptureHoldsTheWholePaneAtTheScreensPixelDensity()
     if (QTest::currentTestFailed())
         return;
     const QRect rect = expectedCaptureRect();
-    const qreal ratio = m_window->devicePixelRatioF();
+    const qreal ratio = window()->devicePixelRatioF();
 
     onNextModal([](QWidget *w) { w->close(); });
-    QTest::mouseClick(control(*m_window, "img_5"), Qt::LeftButton);
+    QTest::mouseClick(m_loaded->img(5), Qt::LeftButton);
 
     // Every device pixel of the pane is in the picture: the quarters meet at the pane's middle.
-    const QImage picture(m_folder->file("tmp.bmp"), "BMP");
+    const QImage picture(folder().file("tmp.bmp"), "BMP");
     QCOMPARE(picture.size(), (QSizeF(rect.size()) * ratio).toSize());
     const QPointF middle = QPointF(m_wb->width(), m_wb->height()) * ratio / 2.0;
     const double seam = 2 * ratio;
@@ -247,42 +231,40 @@ void CaptureTest::aPaneTooSmallWritesNoFileAndThePreviewShowsAndSavesNothing()
     // an earlier capture, which this one must not pass off as its own
     QImage earlier(10, 10, QImage::Format_RGB32);
     earlier.fill(Qt::red);
-    QCOMPARE(lorvik::writeBmp24(m_folder->file("tmp.bmp"), earlier), lorvik::CaptureResult::Written);
-    const QByteArray earlierFile = readAll(m_folder->file("tmp.bmp"));
+    QCOMPARE(lorvik::writeBmp24(folder().file("tmp.bmp"), earlier), lorvik::CaptureResult::Written);
+    const QByteArray earlierFile = readAll(folder().file("tmp.bmp"));
     showPage("/solid", {10, 10}, PageColour);
     if (QTest::currentTestFailed())
         return;
     m_wb->resize(20, 300); // 20 pixels across leave none to capture
 
     const QString before = QDir::currentPath();
-    QDir::setCurrent(m_folder->path());
+    QDir::setCurrent(folder().path());
     SeenPreview seen;
     bool dialogAnswered = false;
     onNextModal([&](QWidget *w) {
         seen = inspect(w);
         // the real save dialog, answered with a new name
         onNextModal([&](QWidget *d) {
-            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!name)
-                return;
+            auto *name = widget<QLineEdit>(d, names::fileNameEdit);
             QTest::keyClicks(name, QStringLiteral("copy.bmp"));
             QTest::keyClick(name, Qt::Key_Return);
             dialogAnswered = true;
         });
-        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdSave")), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(w, names::cmdSave), Qt::LeftButton);
         w->close();
     });
-    QTest::mouseClick(control(*m_window, "img_5"), Qt::LeftButton);
+    QTest::mouseClick(m_loaded->img(5), Qt::LeftButton);
     QDir::setCurrent(before);
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.outer, QSize(20 - 14, 300 + 14));
     QVERIFY(!seen.pictureShown);
     QVERIFY(dialogAnswered);
-    QVERIFY(!QFile::exists(m_folder->file("copy.bmp")));
-    QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.bmp")}, QDir::Files),
+    QVERIFY(!QFile::exists(folder().file("copy.bmp")));
+    QCOMPARE(QDir(folder().path()).entryList({QStringLiteral("*.bmp")}, QDir::Files),
              QStringList{QStringLiteral("tmp.bmp")});
-    QCOMPARE(readAll(m_folder->file("tmp.bmp")), earlierFile);
+    QCOMPARE(readAll(folder().file("tmp.bmp")), earlierFile);
 }
 
 LORVIK_UI_TEST_MAIN(CaptureTest)

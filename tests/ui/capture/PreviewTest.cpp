@@ -1,7 +1,9 @@
 #include <BmpFile.h>
 #include <Dialogs.h>
+#include <ObjectNames.h>
 #include <ProgramFolderFixture.h>
 #include <UiTestMain.h>
+#include <WidgetLookup.h>
 #include <frmPic.h>
 
 #include <QDir>
@@ -208,11 +210,7 @@ void PreviewTest::theSaveDialogKeepsExactlyTheTypedName()
             return;
         filters = dialog->nameFilters();
         dialogParent = dialog->parentWidget();
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (!name) {
-            dialog->reject();
-            return;
-        }
+        auto *name = widget<QLineEdit>(dialog, names::fileNameEdit);
         // Chinese comes through the input method, the rest from the keys
         QInputMethodEvent chinese;
         chinese.setCommitString(QStringLiteral("网页"));
@@ -266,8 +264,7 @@ void PreviewTest::withoutACaptureItShowsAndSavesNothing()
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
 
-    auto *picture = preview.findChild<QLabel *>(QStringLiteral("picture"));
-    QVERIFY(picture);
+    auto *picture = widget<QLabel>(&preview, names::picture);
     QVERIFY(picture->pixmap().isNull());
     QVERIFY(shownAt(&preview, {300, 200}) != (Inside & 0xFFFFFF));
     QTest::mouseClick(preview.cmdSave, Qt::LeftButton);

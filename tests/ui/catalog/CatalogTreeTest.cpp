@@ -1,11 +1,10 @@
 #include <Dialogs.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
 
 #include <CatalogTool.h>
 #include <CatalogTree.h>
-#include <frmMain.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -15,9 +14,6 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 
-#include <memory>
-
-using lorvik::frmMain;
 using namespace lorvik::test;
 
 namespace {
@@ -45,9 +41,8 @@ QByteArray catalogFor(const TestHttpServer &server)
 
 struct Window
 {
-    ProgramFolderFixture folder;
     TestHttpServer server;
-    std::unique_ptr<frmMain> window;
+    LoadedWindow loaded;
 
     explicit Window(bool withCatalog = true)
     {
@@ -55,27 +50,17 @@ struct Window
         for (const char *path : {"/daily", "/evening", "/sport"})
             server.page(path, QByteArray("<html><body>") + path + "</body></html>");
         if (withCatalog)
-            folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
-        window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
-                                                            .homePage = {},
-                                                            .adPage = {},
-                                                            .trayIcon = false});
-        window->Load();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            loaded.folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
+        QVERIFY(loaded.open());
         tree()->expandAll();
         // The load ends on the built-in home page.
         QTRY_VERIFY_WITH_TIMEOUT(!wb()->url().isEmpty(), 15000);
     }
 
-    template <typename T = QWidget> T *control(const char *name) const
-    {
-        return window->findChild<T *>(QString::fromLatin1(name));
-    }
-    QTreeWidget *tree() const { return control<QTreeWidget>("TVList"); }
-    QListWidget *list() const { return control<QListWidget>("lstSC"); }
-    QWebEngineView *wb() const { return control<QWebEngineView>("wb"); }
-    QString title() const { return control<QLabel>("labcap")->text(); }
+    QTreeWidget *tree() const { return loaded.widget<QTreeWidget>(names::TVList); }
+    QListWidget *list() const { return loaded.widget<QListWidget>(names::lstSC); }
+    QWebEngineView *wb() const { return loaded.widget<QWebEngineView>(names::wb); }
+    QString title() const { return loaded.widget<QLabel>(names::labcap)->text(); }
 
     QTreeWidgetItem *node(const QString &text) const
     {

@@ -1,11 +1,10 @@
 #include <Dialogs.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
 
 #include <Favourites.h>
 #include <Profile.h>
-#include <frmMain.h>
 #include <gethttp.h>
 
 #include <QLabel>
@@ -18,9 +17,6 @@
 #include <QTreeWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-
-#include <memory>
 
 using lorvik::frmMain;
 using namespace lorvik::test;
@@ -59,9 +55,8 @@ QByteArray catalogFor(const TestHttpServer &server)
 
 struct Window
 {
-    ProgramFolderFixture folder;
     TestHttpServer server;
-    std::unique_ptr<frmMain> window;
+    LoadedWindow loaded;
     RequestLog log;
 
     explicit Window(const QByteArray &config = {})
@@ -69,27 +64,24 @@ struct Window
         server.listen();
         server.page("/daily", "<html><body>daily</body></html>");
         server.page("/evening", "<html><body>evening</body></html>");
-        folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
+        loaded.folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
         if (!config.isNull())
-            folder.write(QStringLiteral("config.ini"), config);
-        window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
-                                                            .homePage = {},
-                                                            .adPage = {},
-                                                            .trayIcon = false});
+            loaded.folder.write(QStringLiteral("config.ini"), config);
+        // Every request of the load is logged: the interceptor is in place before the load starts.
+        loaded.build();
         wb()->page()->profile()->setUrlRequestInterceptor(&log);
-        window->Load();
-        window->show();
+        loaded.window->Load();
+        QVERIFY(loaded.show());
     }
     ~Window() { wb()->page()->profile()->setUrlRequestInterceptor(nullptr); }
 
-    template <typename T = QWidget> T *control(const char *name) const
-    {
-        return window->findChild<T *>(QString::fromLatin1(name));
-    }
-    QListWidget *list() const { return control<QListWidget>("lstSC"); }
-    QTreeWidget *tree() const { return control<QTreeWidget>("TVList"); }
-    QWebEngineView *wb() const { return control<QWebEngineView>("wb"); }
-    QString title() const { return control<QLabel>("labcap")->text(); }
+    frmMain *window() const { return loaded.window.get(); }
+    const ProgramFolderFixture &folder() const { return loaded.folder; }
+    QPushButton *opt(int index) const { return loaded.widget<QPushButton>(names::opt.at(index)); }
+    QListWidget *list() const { return loaded.widget<QListWidget>(names::lstSC); }
+    QTreeWidget *tree() const { return loaded.widget<QTreeWidget>(names::TVList); }
+    QWebEngineView *wb() const { return loaded.widget<QWebEngineView>(names::wb); }
+    QString title() const { return loaded.widget<QLabel>(names::labcap)->text(); }
 
     QPoint itemCentre(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
     void click(int row, Qt::MouseButton button = Qt::LeftButton) const
@@ -145,8 +137,8 @@ void FavouritesTest::firstStartShowsTheCatalog()
     Window w;
     QVERIFY(w.tree()->isVisible());
     QVERIFY(!w.list()->isVisible());
-    QVERIFY(w.control<QPushButton>("opt_0")->isChecked());
-    QVERIFY(!w.control<QPushButton>("opt_1")->isChecked());
+    QVERIFY(w.opt(0)->isChecked());
+    QVERIFY(!w.opt(1)->isChecked());
     QCOMPARE(w.title(), Title);
 }
 
@@ -157,7 +149,7 @@ void FavouritesTest::storedFavouritesViewSelectsTheFirstEntryButRequestsNothing(
     Window w(configWith(entries, 1));
     QVERIFY(w.list()->isVisible());
     QVERIFY(!w.tree()->isVisible());
-    QVERIFY(w.control<QPushButton>("opt_1")->isChecked());
+    QVERIFY(w.opt(1)->isChecked());
     QCOMPARE(w.list()->currentRow(), 0);
     QCOMPARE(w.title(), Title);
     QCOMPARE(w.entries(), entries);
@@ -195,10 +187,10 @@ void FavouritesTest::viewButtonsSwitchAndTheTreeKeepsItsState()
     category->setExpanded(true);
     w.tree()->setCurrentItem(category->child(1));
 
-    QTest::mouseClick(w.control<QPushButton>("opt_1"), Qt::LeftButton);
+    QTest::mouseClick(w.opt(1), Qt::LeftButton);
     QVERIFY(w.list()->isVisible());
     QVERIFY(!w.tree()->isVisible());
-    QTest::mouseClick(w.control<QPushButton>("opt_0"), Qt::LeftButton);
+    QTest::mouseClick(w.opt(0), Qt::LeftButton);
     QVERIFY(w.tree()->isVisible());
     QVERIFY(!w.list()->isVisible());
     QVERIFY(category->isExpanded());
@@ -342,8 +334,8 @@ void FavouritesTest::aCloseAndARestartKeepEveryEntry()
         w.menu(QStringLiteral("删除收藏"));
         QTRY_COMPARE(w.list()->count(), 2);
         answerNextMessageBox(QMessageBox::Ok);
-        QVERIFY(w.window->close());
-        config = w.folder.read(QStringLiteral("config.ini"));
+        QVERIFY(w.window()->close());
+        config = w.folder().read(QStringLiteral("config.ini"));
     }
     const QByteArray expected = "; kept\r\n[sc]\r\nnum=2\r\n0=z,3\r\n1=Evening" + Spaces39.toLatin1() +
                                 ",1\r\n2=z,3\r\n[mine]\r\nk=v\r\n[system]\r\nsc=0\r\n";
@@ -362,7 +354,7 @@ void FavouritesTest::aReadOnlyFolderKeepsTheOldFileAndStillCloses()
 
     // Read-only for everyone, root included: without write permission and, where the file system
     // allows it, immutable.
-    const QString folder = w.folder.path();
+    const QString folder = w.folder().path();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     const bool immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
     auto restore = qScopeGuard([&] {
@@ -374,11 +366,11 @@ void FavouritesTest::aReadOnlyFolderKeepsTheOldFileAndStillCloses()
     if (probe.open(QIODevice::WriteOnly))
         QSKIP("this file system lets the test's user write into a read-only folder");
 
-    QSignalSpy unloaded(w.window.get(), &frmMain::unloaded);
+    QSignalSpy unloaded(w.window(), &frmMain::unloaded);
     answerNextMessageBox(QMessageBox::Ok);
-    QVERIFY(w.window->close());
+    QVERIFY(w.window()->close());
     QCOMPARE(unloaded.count(), 1);
-    QCOMPARE(w.folder.read(QStringLiteral("config.ini")), old);
+    QCOMPARE(w.folder().read(QStringLiteral("config.ini")), old);
     const QStringList files{QStringLiteral("config.ini"), QStringLiteral("lorvik.dll")};
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
 }

@@ -1,10 +1,9 @@
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <UiTestMain.h>
 
 #include <CatalogTool.h>
 #include <Favourites.h>
 #include <Profile.h>
-#include <frmMain.h>
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -14,9 +13,6 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
-#include <memory>
-
-using lorvik::frmMain;
 using namespace lorvik::test;
 
 namespace {
@@ -46,26 +42,18 @@ QByteArray config()
 
 struct Window
 {
-    ProgramFolderFixture folder;
-    std::unique_ptr<frmMain> window;
+    LoadedWindow loaded;
 
     Window()
     {
-        folder.write(QStringLiteral("lorvik.dll"), catalog());
-        folder.write(QStringLiteral("config.ini"), config());
-        window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
-                                                            .homePage = QUrl(QStringLiteral("about:blank")),
-                                                            .adPage = QUrl(QStringLiteral("about:blank")),
-                                                            .trayIcon = false});
-        window->Load();
-        window->show();
+        loaded.folder.write(QStringLiteral("lorvik.dll"), catalog());
+        loaded.folder.write(QStringLiteral("config.ini"), config());
+        QVERIFY(loaded.open({.homePage = QUrl(QStringLiteral("about:blank")),
+                             .adPage = QUrl(QStringLiteral("about:blank"))}));
     }
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>(QStringLiteral("TVList")); }
-    QListWidget *favourites() const { return window->findChild<QListWidget *>(QStringLiteral("lstSC")); }
-    QPushButton *opt(int i) const
-    {
-        return window->findChild<QPushButton *>(QStringLiteral("opt_%1").arg(i));
-    }
+    QTreeWidget *tree() const { return loaded.widget<QTreeWidget>(names::TVList); }
+    QListWidget *favourites() const { return loaded.widget<QListWidget>(names::lstSC); }
+    QPushButton *opt(int i) const { return loaded.widget<QPushButton>(names::opt.at(i)); }
 };
 
 // The pointer rests on a row: the view gets the tool-tip request a resting pointer raises.
@@ -107,7 +95,7 @@ void NameTipsTest::aNameWiderThanTheColumnShowsInFullInATip()
     QFETCH(QString, name);
     QFETCH(bool, tip);
     Window w;
-    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.loaded.window.get()));
 
     QAbstractItemView *view = nullptr;
     QRect row;
@@ -141,7 +129,7 @@ void NameTipsTest::aNameWiderThanTheColumnShowsInFullInATip()
 void NameTipsTest::favouritesShowTheNameOnlyAndNeverScrollSideways()
 {
     Window w;
-    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.loaded.window.get()));
     w.opt(1)->click();
     QListWidget *list = w.favourites();
     QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 15000);

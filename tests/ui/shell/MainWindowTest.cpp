@@ -1,7 +1,6 @@
 #include <Dialogs.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <UiTestMain.h>
-#include <frmMain.h>
 
 #include <QLabel>
 #include <QListWidget>
@@ -12,24 +11,6 @@
 
 using lorvik::frmMain;
 using namespace lorvik::test;
-
-namespace {
-
-frmMain::Options optionsFor(const ProgramFolderFixture &folder)
-{
-    return {.programFolder = folder.path(), .homePage = {}, .adPage = {},
-            .trayIcon = false};
-}
-
-template <typename T = QWidget> T *control(QWidget &window, const char *name)
-{
-    auto *w = window.findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-} // namespace
 
 class MainWindowTest : public QObject
 {
@@ -47,11 +28,9 @@ private Q_SLOTS:
 
 void MainWindowTest::controlsStandWhereTheLayoutPutsThem()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
-    window.Load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LoadedWindow loaded;
+    QVERIFY(loaded.open());
+    frmMain &window = *loaded.window;
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Lorvik"));
     QCOMPARE(window.size(), QSize(945, 574));
@@ -65,56 +44,55 @@ void MainWindowTest::controlsStandWhereTheLayoutPutsThem()
         bool fixedSize;
     };
     const Expected expected[] = {
-        {"webads", {0, 0, 1287, 60}, true},    {"picBar", {0, 60, 249, 31}, true},
-        {"img_0", {0, 4, 25, 25}, true},       {"img_1", {30, 4, 25, 25}, true},
-        {"img_2", {70, 4, 25, 25}, true},      {"img_3", {102, 4, 25, 25}, true},
-        {"img_4", {140, 4, 25, 25}, true},     {"img_5", {168, 4, 25, 25}, true},
-        {"labcap", {256, 64, 473, 25}, false}, {"wb", {160, 94, 633, 479}, false},
-        {"Frame1", {0, 96, 137, 25}, true},    {"opt_0", {0, 0, 57, 25}, true},
-        {"opt_1", {80, 0, 57, 25}, true},      {"TVList", {0, 120, 153, 449}, false},
-        {"lstSC", {0, 120, 153, 448}, false},  {"Picture1", {688, 392, 25, 41}, true},
+        {names::webads, {0, 0, 1287, 60}, true},    {names::picBar, {0, 60, 249, 31}, true},
+        {names::img[0], {0, 4, 25, 25}, true},      {names::img[1], {30, 4, 25, 25}, true},
+        {names::img[2], {70, 4, 25, 25}, true},     {names::img[3], {102, 4, 25, 25}, true},
+        {names::img[4], {140, 4, 25, 25}, true},    {names::img[5], {168, 4, 25, 25}, true},
+        {names::labcap, {256, 64, 473, 25}, false}, {names::wb, {160, 94, 633, 479}, false},
+        {names::Frame1, {0, 96, 137, 25}, true},    {names::opt[0], {0, 0, 57, 25}, true},
+        {names::opt[1], {80, 0, 57, 25}, true},     {names::TVList, {0, 120, 153, 449}, false},
+        {names::lstSC, {0, 120, 153, 448}, false},  {names::Picture1, {688, 392, 25, 41}, true},
     };
     for (const Expected &e : expected) {
-        QWidget *w = control(window, e.name);
+        QWidget *w = widget(&window, e.name);
         QCOMPARE(w->pos(), e.rect.topLeft());
         if (e.fixedSize)
             QCOMPARE(w->size(), e.rect.size());
     }
     // The sizes that follow the window: its outer size in twips less the fixed margins.
     const QSize outer = window.frameGeometry().size() * 15;
-    QCOMPARE(control(window, "TVList")->height(), qRound((outer.height() - 2275) / 15.0));
-    QCOMPARE(control(window, "wb")->size(),
+    QCOMPARE(widget(&window, names::TVList)->height(), qRound((outer.height() - 2275) / 15.0));
+    QCOMPARE(widget(&window, names::wb)->size(),
              QSize(qRound((outer.width() - 2610) / 15.0), qRound((outer.height() - 1950) / 15.0)));
-    QCOMPARE(control(window, "labcap")->width(), qRound((outer.width() - 4170) / 15.0));
-    QCOMPARE(control(window, "TVList")->width(), 153);
-    QCOMPARE(control(window, "labcap")->height(), 25);
+    QCOMPARE(widget(&window, names::labcap)->width(), qRound((outer.width() - 4170) / 15.0));
+    QCOMPARE(widget(&window, names::TVList)->width(), 153);
+    QCOMPARE(widget(&window, names::labcap)->height(), 25);
 }
 
 void MainWindowTest::titleAndFontsAfterTheLoad()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
+    LoadedWindow loaded;
+    frmMain &window = loaded.build();
     window.Load();
-    auto *labcap = control<QLabel>(window, "labcap");
+    auto *labcap = widget<QLabel>(&window, names::labcap);
     QCOMPARE(labcap->text(), QStringLiteral("Pelmara软件工作室"));
     QCOMPARE(labcap->alignment(), Qt::AlignCenter);
     QCOMPARE(labcap->font().family(), QStringLiteral("宋体"));
     QCOMPARE(labcap->font().pointSizeF(), 15.0);
     // "宋体" reaches a face that has the Chinese characters.
     QVERIFY(QFontMetrics(labcap->font()).inFontUcs4(U'软'));
-    auto *all = control<QPushButton>(window, "opt_0");
+    auto *all = widget<QPushButton>(&window, names::opt[0]);
     QCOMPARE(all->font().pointSizeF(), 11.25);
     QCOMPARE(all->font().family(), QStringLiteral("宋体"));
 }
 
 void MainWindowTest::viewButtonsArePushButtonsThatStayDown()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
-    window.Load();
-    window.show();
-    auto *all = control<QPushButton>(window, "opt_0");
-    auto *favourites = control<QPushButton>(window, "opt_1");
+    LoadedWindow loaded;
+    QVERIFY(loaded.open());
+    frmMain &window = *loaded.window;
+    auto *all = widget<QPushButton>(&window, names::opt[0]);
+    auto *favourites = widget<QPushButton>(&window, names::opt[1]);
     QCOMPARE(all->text(), QStringLiteral("所有"));
     QCOMPARE(favourites->text(), QStringLiteral("收藏"));
     QTest::mouseClick(favourites, Qt::LeftButton);
@@ -129,12 +107,13 @@ void MainWindowTest::viewButtonsArePushButtonsThatStayDown()
 
 void MainWindowTest::focusMovesInTheLayoutsOrder()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
+    LoadedWindow loaded;
+    frmMain &window = loaded.build();
     window.Load();
-    const QStringList order{QStringLiteral("TVList"), QStringLiteral("lstSC"), QStringLiteral("opt_1"),
-                            QStringLiteral("opt_0"),  QStringLiteral("wb"),    QStringLiteral("webads"),
-                            QStringLiteral("img_0"),  QStringLiteral("img_1"), QStringLiteral("img_5")};
+    QStringList order;
+    for (const char *name : {names::TVList, names::lstSC, names::opt[1], names::opt[0], names::wb,
+                             names::webads, names::img[0], names::img[1], names::img[5]})
+        order.append(QString::fromLatin1(name));
     // A web view takes the focus through the widget it renders into: count that as the view.
     auto nameOf = [&window](QWidget *w) {
         for (; w && w != &window; w = w->parentWidget())
@@ -143,7 +122,7 @@ void MainWindowTest::focusMovesInTheLayoutsOrder()
         return QString();
     };
     QStringList seen;
-    QWidget *w = control(window, "TVList");
+    QWidget *w = widget(&window, names::TVList);
     for (int steps = 0; steps < 500 && seen.size() < order.size(); ++steps) {
         const QString name = nameOf(w);
         if ((w->focusPolicy() & Qt::TabFocus) && order.contains(name) && !seen.contains(name))
@@ -151,20 +130,18 @@ void MainWindowTest::focusMovesInTheLayoutsOrder()
         w = w->nextInFocusChain();
     }
     QCOMPARE(seen, order);
-    QCOMPARE(control(window, "Picture1")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(widget(&window, names::Picture1)->focusPolicy(), Qt::NoFocus);
 }
 
 void MainWindowTest::resizingFollowsTheRulesAndLeavesTheRestAlone()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
-    window.Load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *tree = control(window, "TVList");
-    auto *wb = control(window, "wb");
-    auto *webads = control(window, "webads");
-    auto *labcap = control(window, "labcap");
+    LoadedWindow loaded;
+    QVERIFY(loaded.open());
+    frmMain &window = *loaded.window;
+    auto *tree = widget(&window, names::TVList);
+    auto *wb = widget(&window, names::wb);
+    auto *webads = widget(&window, names::webads);
+    auto *labcap = widget(&window, names::labcap);
 
     window.resize(1200, 800);
     QTRY_COMPARE(window.frameGeometry().size().width(), 1200 + (window.frameGeometry().width() - window.width()));
@@ -191,11 +168,9 @@ void MainWindowTest::resizingFollowsTheRulesAndLeavesTheRestAlone()
 
 void MainWindowTest::cancellingTheCloseKeepsTheWindow()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
-    window.Load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LoadedWindow loaded;
+    QVERIFY(loaded.open());
+    frmMain &window = *loaded.window;
     QSignalSpy unloaded(&window, &frmMain::unloaded);
 
     SeenMessageBox seen;
@@ -211,16 +186,14 @@ void MainWindowTest::cancellingTheCloseKeepsTheWindow()
     QVERIFY2(seen.buttonTexts.contains(QStringLiteral("取消")), qPrintable(seen.buttonTexts.join(u',')));
     QVERIFY(window.isVisible());
     QCOMPARE(unloaded.count(), 0);
-    QVERIFY(!QFile::exists(folder.file(QStringLiteral("config.ini"))));
+    QVERIFY(!QFile::exists(loaded.folder.file(QStringLiteral("config.ini"))));
 }
 
 void MainWindowTest::confirmingTheCloseEndsTheRun()
 {
-    ProgramFolderFixture folder;
-    frmMain window(optionsFor(folder));
-    window.Load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LoadedWindow loaded;
+    QVERIFY(loaded.open());
+    frmMain &window = *loaded.window;
     QSignalSpy unloaded(&window, &frmMain::unloaded);
 
     answerNextMessageBox(QMessageBox::Ok);

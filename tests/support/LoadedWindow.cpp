@@ -1,0 +1,30 @@
+#include "LoadedWindow.h"
+
+#include <QTest>
+
+namespace lorvik::test {
+
+frmMain &LoadedWindow::build(const WindowSetup &setup)
+{
+    frmMain::Options options;
+    options.programFolder = folder.path();
+    options.homePage = setup.homePage;
+    options.adPage = setup.adPage;
+    options.trayIcon = setup.trayIcon;
+    window = std::make_unique<frmMain>(std::move(options));
+    return *window;
+}
+
+bool LoadedWindow::show()
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+}
+
+bool LoadedWindow::open(const WindowSetup &setup)
+{
+    build(setup).Load();
+    return show();
+}
+
+} // namespace lorvik::test
