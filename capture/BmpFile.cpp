@@ -1,14 +1,13 @@
 #include "BmpFile.h"
 
+#include "CaptureLog.h"
+
+#include <AtomicFile.h>
+
 #include <QImage>
-#include <QFile>
 #include <QtEndian>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <limits>
 #include <new>
 
@@ -28,35 +27,6 @@ void put16(char *at, quint16 value)
 void put32(char *at, qint32 value)
 {
     qToLittleEndian(value, at);
-}
-
-// Replaces the file at path by the bytes in one step: they go to a new file in the same folder,
-// which is then renamed over the old one. A failed write removes the new file and keeps the old
-// one. The capture file is scratch, redone at every capture, so it is not forced to disk.
-bool replaceWhole(const QString &path, const QByteArray &bytes)
-{
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const char *at = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        at += written;
-        left -= written;
-    }
-    const bool complete = left == 0 && ::fchmod(fd, 0644) == 0;
-    const bool closed = ::close(fd) == 0;
-    const bool ok = complete && closed &&
-                    ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
 }
 
 } // namespace
@@ -130,8 +100,14 @@ CaptureResult writeBmp24(const QString &path, const QImage &image)
         std::memset(row + rowBytes, 0, stride - rowBytes);
     }
 
-    if (!replaceWhole(path, file))
+    // The capture file is scratch, redone at every capture, so it is not forced to disk; whatever
+    // stands under its name is replaced, a link included, so a capture writes nothing elsewhere.
+    const WriteResult written = writeFileAtomically(path, file, FileKind::Scratch);
+    if (!written) {
+        qCWarning(lcCapture).noquote()
+            << QStringLiteral("%1：截图文件无法写入：%2").arg(path, written.reason());
         return CaptureResult::WriteFailed;
+    }
     return CaptureResult::Written;
 }
 

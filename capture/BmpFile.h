@@ -30,8 +30,10 @@ std::optional<qint32> bmpPixelBytes(qint32 width, qint32 height);
 QByteArray bmpHeaders(qint32 width, qint32 height);
 
 // Writes the image as an uncompressed 24-bit BMP: the two headers, then the rows bottom row first,
-// blue-green-red, each padded with zeros to its stride. The file is replaced whole, through a
-// temporary file in the same folder, so a failed write leaves the old file untouched.
-CaptureResult writeBmp24(const QString &path, const QImage &image);
+// blue-green-red, each padded with zeros to its stride. The file is replaced whole, as a scratch file
+// (writeFileAtomically with FileKind::Scratch: not forced to disk, a link in its place replaced
+// rather than written through), so a failed write leaves the old file untouched and no temporary
+// file behind; the failure is logged with the system's reason.
+[[nodiscard]] CaptureResult writeBmp24(const QString &path, const QImage &image);
 
 } // namespace lorvik

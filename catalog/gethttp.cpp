@@ -1,6 +1,6 @@
 #include "gethttp.h"
 
-#include "CatalogStage.h"
+#include "CatalogFile.h"
 #include "ReadIni.h"
 
 #include <CodePage936.h>
@@ -38,7 +38,7 @@ QByteArray gethttp(qint16 index, const QString &catalogPath, const KeyTable &key
 {
     if (!keyTable.filled)
         return {};
-    const QByteArray entry = ReadIni("1", QByteArray::number(index), {}, catalogPath);
+    const QByteArray entry = ReadIni(CatalogNewspaperSection, QByteArray::number(index), {}, catalogPath);
     const std::optional<NewspaperEntry> fields = splitNewspaperEntry(entry);
     return fields ? DecodeStr(fields->scrambledAddress, keyTable) : QByteArray();
 }

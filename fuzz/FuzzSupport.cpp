@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,10 @@ const QString &scratchFolder()
 {
     // Never destroyed: the exit handler below still needs it.
     static const QString *folder = [] {
+        // A refused write or an unreadable file is logged by the libraries; here every input is
+        // checked for what it must give, and a line on the standard error per input would only slow
+        // the run down.
+        QLoggingCategory::setFilterRules(QStringLiteral("lorvik.*.warning=false"));
         const QString base =
             QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         auto *path = new QString(base + QStringLiteral("/lorvik-fuzz-") + QString::number(::getpid()));

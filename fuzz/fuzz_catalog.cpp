@@ -29,7 +29,7 @@ namespace {
 
 qint16 countOf(const QByteArray &section, const QString &path)
 {
-    return integerTextToInt16(ReadIni(section, "num", "0", path)).value_or(0);
+    return integerTextToInt16(ReadIni(section, CatalogCountKey, "0", path)).value_or(0);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return cutToProfileLimit(entry ? entry->value : fallback);
     };
 
-    const qint16 categories = std::max<qint16>(countOf("0", path), 0);
+    const qint16 categories = std::max<qint16>(countOf(CatalogCategorySection, path), 0);
     FUZZ_CHECK(nodes.size() >= std::size_t(categories));
     QSet<QByteArray> categoryKeys;
     for (qint16 i = 0; i < categories; ++i) {
@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(node.key == '_' + QByteArray::number(i));
         FUZZ_CHECK(node.parentKey.isEmpty());
         FUZZ_CHECK(node.tag == i - 1);
-        FUZZ_CHECK(node.text == valueOf("0", QByteArray::number(i), {}));
+        FUZZ_CHECK(node.text == valueOf(CatalogCategorySection, QByteArray::number(i), {}));
         categoryKeys.insert(node.key);
     }
 
     KeyTable unfilled;
     KeyTable table;
     FUZZ_CHECK(table.fill());
-    const qint16 newspapers = std::max<qint16>(countOf("1", path), 0);
+    const qint16 newspapers = std::max<qint16>(countOf(CatalogNewspaperSection, path), 0);
     FUZZ_CHECK(nodes.size() - std::size_t(categories) <= std::size_t(newspapers));
     int previous = -1;
     for (std::size_t n = std::size_t(categories); n < nodes.size(); ++n) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(categoryKeys.contains(node.parentKey));
         FUZZ_CHECK(node.key == node.parentKey + '_' + QByteArray::number(node.tag));
 
-        const QByteArray entry = valueOf("1", QByteArray::number(node.tag), {});
+        const QByteArray entry = valueOf(CatalogNewspaperSection, QByteArray::number(node.tag), {});
         const QByteArray field1 = node.parentKey.mid(1);
         FUZZ_CHECK(entry.startsWith(field1 + ','));
         const QByteArray rest = entry.mid(field1.size() + 1);
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // And none is missing: every entry with a comma after the exact key text of a loaded category.
     std::size_t expected = 0;
     for (qint16 j = 0; j < newspapers; ++j) {
-        const QByteArray entry = valueOf("1", QByteArray::number(j), {});
+        const QByteArray entry = valueOf(CatalogNewspaperSection, QByteArray::number(j), {});
         const qsizetype comma = entry.indexOf(',');
         expected += comma >= 0 && categoryKeys.contains('_' + entry.left(comma));
     }

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const QString path = fuzz::writeFreshFile(content);
-    const bool written = writeProfileStrings(path, writes);
+    const bool written = writeProfileStrings(path, writes).ok();
     FUZZ_CHECK(written == allStorable);
     FUZZ_CHECK(fuzz::readFile(path) == (updated ? *updated : content));
     if (!updated) {

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "PlatformLog.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -13,20 +15,10 @@ namespace lorvik {
 
 namespace {
 
-bool writeAll(int fd, const QByteArray &content)
+// The error number of the call that just failed; never 0, so that a failure always reads as one.
+int lastError()
 {
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, data, static_cast<size_t>(left));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        left -= done;
-    }
-    return true;
+    return errno != 0 ? errno : EIO;
 }
 
 mode_t newFileMode()
@@ -36,12 +28,23 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-bool fillAndSync(int fd, mode_t mode, const QByteArray &content)
+int fillAndSync(int fd, mode_t mode, const FileContent &fill, FileKind kind)
 {
-    return ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    if (::fchmod(fd, mode) != 0)
+        return lastError();
+    FileSink sink(fd);
+    if (const int error = fill(sink))
+        return error;
+    if (kind == FileKind::Durable && ::fsync(fd) != 0)
+        return lastError();
+    return 0;
 }
 
-enum class Written { Yes, No, Unsupported };
+struct Attempt
+{
+    enum Outcome { Done, Failed, Unsupported } outcome = Failed;
+    int error = 0;
+};
 
 // The new content goes into a file without a name (O_TMPFILE), which gets one only when it is
 // complete and on disk, and is renamed over the target at once: a process killed while it writes
@@ -49,63 +52,123 @@ enum class Written { Yes, No, Unsupported };
 // file under the one name this step uses, which the next write of the same file takes over: such
 // files never pile up. Unsupported, with nothing written, where the file system has no such files
 // or the finished file cannot be named.
-Written replaceThroughUnnamed(const QByteArray &folder, const QByteArray &pending, const QByteArray &target,
-                              mode_t mode, const QByteArray &content)
+Attempt replaceThroughUnnamed(const QByteArray &folder, const QByteArray &pending, const QByteArray &target,
+                              mode_t mode, const FileContent &fill, FileKind kind)
 {
     const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Written::Unsupported : Written::No;
-    if (!fillAndSync(fd, mode, content)) {
+    if (fd < 0) {
+        const int error = lastError();
+        const bool unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+        return {unsupported ? Attempt::Unsupported : Attempt::Failed, error};
+    }
+    if (const int error = fillAndSync(fd, mode, fill, kind)) {
         ::close(fd);
-        return Written::No;
+        return {Attempt::Failed, error};
     }
     // Named through /proc, which every user may do (AT_EMPTY_PATH needs a capability).
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     bool named = false;
+    int error = 0;
     for (int attempt = 0; !named && attempt < 3; ++attempt) {
         ::unlink(pending.constData());
         named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, pending.constData(), AT_SYMLINK_FOLLOW) == 0;
-        if (!named && errno != EEXIST)
-            break;
+        if (!named) {
+            error = lastError();
+            if (error != EEXIST)
+                break;
+        }
     }
-    const bool renamed = named && ::rename(pending.constData(), target.constData()) == 0;
-    if (named && !renamed)
+    if (!named) {
+        ::close(fd);
+        return {Attempt::Unsupported, error};
+    }
+    error = 0;
+    if (::rename(pending.constData(), target.constData()) != 0) {
+        error = lastError();
         ::unlink(pending.constData());
-    const bool closed = ::close(fd) == 0;
-    if (!named)
-        return Written::Unsupported;
-    return renamed && closed ? Written::Yes : Written::No;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = lastError();
+    return {error == 0 ? Attempt::Done : Attempt::Failed, error};
 }
 
 // The same with a file named from the start (mkostemp), removed again when anything fails.
-bool writeNamed(const QByteArray &pattern, mode_t mode, const QByteArray &content, QByteArray *temporary)
+int writeNamed(const QByteArray &pattern, mode_t mode, const FileContent &fill, FileKind kind,
+               QByteArray *temporary)
 {
     *temporary = pattern;
     const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = fillAndSync(fd, mode, content);
-    if (::close(fd) != 0 || !ok) {
+        return lastError();
+    int error = fillAndSync(fd, mode, fill, kind);
+    if (::close(fd) != 0 && error == 0)
+        error = lastError();
+    if (error != 0)
         ::unlink(temporary->constData());
-        return false;
-    }
-    return true;
+    return error;
 }
 
 } // namespace
 
-bool writeFileAtomically(const QString &path, const QByteArray &content)
+QString WriteResult::reason() const
+{
+    return ok() ? QString() : systemErrorText(error);
+}
+
+WriteResult WriteResult::failed(int error)
+{
+    return {error != 0 ? error : EIO};
+}
+
+int FileSink::write(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(m_fd, data, static_cast<size_t>(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return lastError();
+        if (done == 0)
+            return EIO;
+        data += done;
+        left -= done;
+    }
+    return 0;
+}
+
+WriteResult writeFileAtomically(const QString &path, const QByteArray &content, FileKind kind)
+{
+    return fillFileAtomically(
+        path, [&content](FileSink &sink) { return sink.write(content); }, kind);
+}
+
+WriteResult fillFileAtomically(const QString &path, const FileContent &fill, FileKind kind)
 {
     QByteArray target = QFile::encodeName(path);
     if (target.isEmpty())
-        return false;
-    char resolved[PATH_MAX];
+        return WriteResult::failed(ENOENT);
     struct stat st = {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists) {
-        if (!S_ISREG(st.st_mode) || !::realpath(target.constData(), resolved))
-            return false;
-        target = resolved;
+    bool exists = false;
+    if (kind == FileKind::Scratch) {
+        // The name itself is replaced, whatever stands under it: a link is not followed.
+        exists = ::lstat(target.constData(), &st) == 0;
+        if (exists && S_ISDIR(st.st_mode))
+            return WriteResult::failed(EISDIR);
+        exists = exists && S_ISREG(st.st_mode);
+    } else {
+        exists = ::stat(target.constData(), &st) == 0;
+        if (exists) {
+            if (S_ISDIR(st.st_mode))
+                return WriteResult::failed(EISDIR);
+            if (!S_ISREG(st.st_mode))
+                return WriteResult::failed(EINVAL);
+            char resolved[PATH_MAX];
+            if (!::realpath(target.constData(), resolved))
+                return WriteResult::failed(lastError());
+            target = resolved;
+        }
     }
 
     const qsizetype slash = target.lastIndexOf('/');
@@ -114,25 +177,28 @@ bool writeFileAtomically(const QString &path, const QByteArray &content)
     const QByteArray hidden = folder + (folder.endsWith('/') ? "." : "/.") + name;
     const QByteArray pattern = hidden + ".XXXXXX";
     const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
-    const Written unnamed = replaceThroughUnnamed(folder, hidden + ".new", target, mode, content);
-    if (unnamed == Written::No)
-        return false;
-    if (unnamed == Written::Unsupported) {
+    const Attempt unnamed = replaceThroughUnnamed(folder, hidden + ".new", target, mode, fill, kind);
+    if (unnamed.outcome == Attempt::Failed)
+        return WriteResult::failed(unnamed.error);
+    if (unnamed.outcome == Attempt::Unsupported) {
         QByteArray temporary;
-        if (!writeNamed(pattern, mode, content, &temporary))
-            return false;
+        if (const int error = writeNamed(pattern, mode, fill, kind, &temporary))
+            return WriteResult::failed(error);
         if (::rename(temporary.constData(), target.constData()) != 0) {
+            const int error = lastError();
             ::unlink(temporary.constData());
-            return false;
+            return WriteResult::failed(error);
         }
     }
-    // The rename itself is made durable by syncing the folder.
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (kind == FileKind::Durable) {
+        // The rename itself is made durable by syncing the folder.
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
-    return true;
+    return {};
 }
 
 } // namespace lorvik

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "PlatformLog.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -40,8 +42,15 @@ bool ChildProcess::start(const QString &programPath)
     if (started())
         return false;
     const QByteArray path = QFile::encodeName(programPath);
-    if (::access(path.constData(), X_OK) != 0)
+    if (::access(path.constData(), X_OK) != 0) {
+        // An absent program is the usual case (the splash is optional); one that is there but cannot
+        // be run is worth a word.
+        const int error = errno;
+        if (error != ENOENT)
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("%1：无法运行：%2").arg(programPath, systemErrorText(error));
         return false;
+    }
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -58,8 +67,11 @@ bool ChildProcess::start(const QString &programPath)
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, path.constData(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
+    if (rc != 0) {
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("%1：无法启动：%2").arg(programPath, systemErrorText(rc));
         return false;
+    }
     m_pid = pid;
     m_pidfd = openPidfd(pid);
     return true;

@@ -1,5 +1,7 @@
 #include "InstanceLock.h"
 
+#include "PlatformLog.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -35,8 +37,13 @@ bool InstanceLock::anotherRunning()
         return false;
     if (m_fd < 0) {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            return false; // no place for a lock: behave as the only copy rather than refuse to start
+        if (m_fd < 0) {
+            // No place for a lock: behave as the only copy rather than refuse to start.
+            const int error = errno;
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("%1：无法建立单实例锁：%2").arg(m_path, systemErrorText(error));
+            return false;
+        }
     }
     int rc;
     do {

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CodePage936.h"
+#include "PlatformLog.h"
 
 #include <QFile>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace lorvik {
 
@@ -23,64 +25,29 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Names compare without regard to ASCII letter case. The second byte of a double-byte character is
-// left alone: 0x41..0x5A there is not a letter.
-// True when the name needs no folding: no blank at either end and no upper-case ASCII letter.
+QByteArrayView trimmedView(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// True when the name needs no folding: no blank at either end and no upper-case ASCII letter. Any
+// byte from 0x80 up takes the slow path, which tells letters from trail bytes.
 bool isFolded(QByteArrayView name)
 {
     if (!name.isEmpty() && (isBlank(name.front()) || isBlank(name.back())))
         return false;
-    for (qsizetype pos = 0; pos < name.size(); ++pos) {
-        const auto b = static_cast<unsigned char>(name[pos]);
-        if (b >= 'A' && b <= 'Z')
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || b >= 0x80)
             return false;
-        if (b >= 0x80)
-            return false; // the slow path tells letters from trail bytes
     }
     return true;
-}
-
-QByteArray foldName(const QByteArray &name)
-{
-    if (isFolded(name))
-        return name;
-    QByteArray folded = trimBlanks(name);
-    for (qsizetype pos = 0; pos < folded.size();) {
-        const qsizetype len = cp936CharLength(folded, pos);
-        if (len == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z')
-            folded[pos] = static_cast<char>(folded[pos] - 'A' + 'a');
-        pos += len;
-    }
-    return folded;
-}
-
-// What a line is, for the reader and the writer alike.
-struct LineKind
-{
-    enum Kind { Other, Section, Key } kind = Other;
-    QByteArray name;  // section name or key name, trimmed
-    QByteArray value; // a key's raw value, trimmed
-};
-
-LineKind classify(const QByteArray &text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && isBlank(text[start]))
-        ++start;
-    if (start == text.size())
-        return {};
-    if (text[start] == '[') {
-        qsizetype close = text.indexOf(']', start + 1);
-        if (close < 0)
-            close = text.size();
-        return {LineKind::Section, trimBlanks(text.mid(start + 1, close - start - 1)), {}};
-    }
-    if (text[start] == ';')
-        return {};
-    const qsizetype eq = text.indexOf('=', start);
-    if (eq < 0)
-        return {};
-    return {LineKind::Key, trimBlanks(text.mid(start, eq - start)), trimBlanks(text.mid(eq + 1))};
 }
 
 // The file as it stands on disk: any change made to it alters at least one of these.
@@ -147,6 +114,7 @@ struct Cache
 {
     std::mutex mutex;
     std::unordered_map<QString, CachedFile, PathHash> files;
+    std::unordered_set<QString, PathHash> unreadable; // logged already
     ProfileReadCounts counts;
 };
 
@@ -157,13 +125,17 @@ Cache &cache()
 }
 
 // Reads the whole file; the stamp comes from the open descriptor, so it describes what was read.
-std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *stamp)
+// nullopt, and the error number in *error, when it cannot be read.
+std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *stamp, int *error)
 {
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        *error = errno;
         return std::nullopt;
+    }
     struct stat st = {};
     if (::fstat(fd, &st) != 0) {
+        *error = errno;
         ::close(fd);
         return std::nullopt;
     }
@@ -175,6 +147,7 @@ std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *sta
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            *error = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -186,6 +159,15 @@ std::optional<QByteArray> readWhole(const QByteArray &nativePath, FileStamp *sta
     if (stamp)
         *stamp = FileStamp::of(st);
     return content;
+}
+
+// A file that is there but cannot be read is logged once, not at every value asked of it: a catalog
+// asks thousands.
+void noteUnreadable(Cache &c, const QString &path, int error)
+{
+    if (c.unreadable.insert(path).second)
+        qCWarning(lcProfile).noquote()
+            << QStringLiteral("%1：无法读取：%2").arg(path, systemErrorText(error));
 }
 
 bool isStorable(const QByteArray &text)
@@ -208,32 +190,79 @@ const QByteArray Crlf = QByteArrayLiteral("\r\n");
 
 QByteArray trimBlanks(const QByteArray &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return trimmedView(text).toByteArray();
+}
+
+QByteArray foldProfileName(QByteArrayView name)
+{
+    if (isFolded(name))
+        return name.toByteArray();
+    QByteArray folded = trimmedView(name).toByteArray();
+    for (qsizetype pos = 0; pos < folded.size();) {
+        const qsizetype len = cp936CharLength(folded, pos);
+        if (len == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z')
+            folded[pos] = static_cast<char>(folded[pos] - 'A' + 'a');
+        pos += len;
+    }
+    return folded;
+}
+
+ParsedProfileLine parseProfileLine(QByteArrayView line)
+{
+    qsizetype first = 0;
+    while (first < line.size() && isBlank(line[first]))
+        ++first;
+    if (first == line.size())
+        return {ParsedProfileLine::Blank, {}, {}};
+    if (line[first] == ';')
+        return {ParsedProfileLine::Comment, {}, {}};
+    if (line[first] == '[') {
+        qsizetype close = line.indexOf(']', first + 1);
+        if (close < 0)
+            close = line.size();
+        return {ParsedProfileLine::Section, trimmedView(line.sliced(first + 1, close - first - 1)), {}};
+    }
+    const qsizetype equals = line.indexOf('=', first);
+    if (equals < 0)
+        return {ParsedProfileLine::Other, {}, {}};
+    return {ParsedProfileLine::Key, trimmedView(line.sliced(first, equals - first)),
+            trimmedView(line.sliced(equals + 1))};
+}
+
+QByteArrayView unquotedProfileValue(QByteArrayView value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+bool ProfileLineCursor::next()
+{
+    const qsizetype n = m_content.size();
+    const qsizetype start = m_next;
+    if (start >= n)
+        return false;
+    qsizetype end = start;
+    while (end < n && m_content[end] != '\r' && m_content[end] != '\n')
+        ++end;
+    qsizetype after = end;
+    if (after < n && m_content[after] == '\r')
+        ++after;
+    if (after < n && m_content[after] == '\n')
+        ++after; // LF alone, or the LF of CRLF
+    m_text = m_content.sliced(start, end - start);
+    m_ending = m_content.sliced(end, after - end);
+    m_next = after;
+    ++m_number;
+    return true;
 }
 
 std::vector<ProfileLine> splitProfileLines(const QByteArray &content)
 {
     std::vector<ProfileLine> lines;
-    qsizetype start = 0;
-    const qsizetype n = content.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && content[end] != '\r' && content[end] != '\n')
-            ++end;
-        qsizetype next = end;
-        if (next < n && content[next] == '\r')
-            ++next;
-        if (next < n && content[next] == '\n')
-            ++next; // LF alone, or the LF of CRLF
-        lines.push_back({content.mid(start, end - start), content.mid(end, next - end)});
-        start = next;
-    }
+    ProfileLineCursor cursor(content);
+    while (cursor.next())
+        lines.push_back({cursor.text().toByteArray(), cursor.ending().toByteArray()});
     return lines;
 }
 
@@ -242,75 +271,35 @@ ProfileIndex ProfileIndex::parse(const QByteArray &content)
     // One pass over the bytes, looking at each line in place: only names and values are copied.
     ProfileIndex index;
     Section *current = nullptr;
-    int lineNumber = 0;
-    const char *const data = content.constData();
-    const qsizetype n = content.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && data[end] != '\n' && data[end] != '\r')
-            ++end;
-        ++lineNumber;
-        const QByteArrayView line(data + start, end - start);
-        start = end;
-        if (start < n && data[start] == '\r')
-            ++start;
-        if (start < n && data[start] == '\n')
-            ++start;
-
-        qsizetype first = 0;
-        while (first < line.size() && isBlank(line[first]))
-            ++first;
-        if (first == line.size() || line[first] == ';')
-            continue;
-        if (line[first] == '[') {
-            qsizetype close = line.indexOf(']', first + 1);
-            if (close < 0)
-                close = line.size();
-            const QByteArray name = foldName(line.sliced(first + 1, close - first - 1).toByteArray());
+    ProfileLineCursor cursor(content);
+    while (cursor.next()) {
+        const ParsedProfileLine line = parseProfileLine(cursor.text());
+        if (line.kind == ParsedProfileLine::Section) {
             // A repeated header opens nothing new: its keys are not read.
-            const auto [section, added] = index.m_sections.try_emplace(name);
+            const auto [section, added] = index.m_sections.try_emplace(foldProfileName(line.name));
             current = added ? &section->second : nullptr;
-            continue;
+        } else if (line.kind == ParsedProfileLine::Key && current) {
+            // The first key of a name wins.
+            const auto [entry, added] = current->try_emplace(foldProfileName(line.name));
+            if (added)
+                entry->second = Entry{unquotedProfileValue(line.value).toByteArray(), cursor.number()};
         }
-        if (!current)
-            continue;
-        const qsizetype equals = line.indexOf('=', first);
-        if (equals < 0)
-            continue;
-        qsizetype keyEnd = equals;
-        while (keyEnd > first && isBlank(line[keyEnd - 1]))
-            --keyEnd;
-        const QByteArray key = foldName(line.sliced(first, keyEnd - first).toByteArray());
-        if (current->count(key))
-            continue;
-        qsizetype valueStart = equals + 1;
-        qsizetype valueEnd = line.size();
-        while (valueStart < valueEnd && isBlank(line[valueStart]))
-            ++valueStart;
-        while (valueEnd > valueStart && isBlank(line[valueEnd - 1]))
-            --valueEnd;
-        QByteArrayView value = line.sliced(valueStart, valueEnd - valueStart);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.sliced(1, value.size() - 2);
-        current->emplace(key, Entry{value.toByteArray(), lineNumber});
     }
     return index;
 }
 
 const ProfileIndex::Entry *ProfileIndex::find(const QByteArray &section, const QByteArray &key) const
 {
-    const auto s = m_sections.find(foldName(section));
+    const auto s = m_sections.find(foldProfileName(section));
     if (s == m_sections.end())
         return nullptr;
-    const auto e = s->second.find(foldName(key));
+    const auto e = s->second.find(foldProfileName(key));
     return e == s->second.end() ? nullptr : &e->second;
 }
 
 bool ProfileIndex::hasSection(const QByteArray &section) const
 {
-    return m_sections.count(foldName(section)) > 0;
+    return m_sections.count(foldProfileName(section)) > 0;
 }
 
 std::size_t ProfileIndex::NameHash::operator()(const QByteArray &name) const noexcept
@@ -351,7 +340,11 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
     auto it = c.files.find(path);
     const QByteArray nativePath = it != c.files.end() ? it->second.nativePath : QFile::encodeName(path);
     struct stat st = {};
-    if (path.isEmpty() || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int statError = path.isEmpty() || ::stat(nativePath.constData(), &st) == 0 ? 0 : errno;
+    if (path.isEmpty() || statError != 0 || !S_ISREG(st.st_mode)) {
+        // A missing file is no fault (config.ini before the first close); anything else is.
+        if (!path.isEmpty() && statError != ENOENT)
+            noteUnreadable(c, path, statError != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         c.files.erase(path);
         return cutToProfileLimit(defaultValue);
     }
@@ -359,11 +352,14 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
     if (it == c.files.end() || !(it->second.stamp == FileStamp::of(st)) || it->second.racy) {
         const qint64 readAt = nowNs();
         FileStamp stamp;
-        const std::optional<QByteArray> content = readWhole(nativePath, &stamp);
+        int error = 0;
+        const std::optional<QByteArray> content = readWhole(nativePath, &stamp, &error);
         if (!content) {
+            noteUnreadable(c, path, error);
             c.files.erase(path);
             return cutToProfileLimit(defaultValue);
         }
+        c.unreadable.erase(path);
         ++c.counts.fileReads;
         const bool racy = readAt - nanoseconds(stamp.modified) < RacyMarginNs;
         if (it == c.files.end() || !(it->second.stamp == stamp) || *content != it->second.content) {
@@ -411,9 +407,9 @@ std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
     QHash<QByteArray, SectionPlan *> sections;       // by folded name; a repeated header is not one
     SectionPlan *current = nullptr;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const LineKind kind = classify(lines[i].text);
-        if (kind.kind == LineKind::Section) {
-            const QByteArray folded = foldName(kind.name);
+        const ParsedProfileLine line = parseProfileLine(lines[i].text);
+        if (line.kind == ParsedProfileLine::Section) {
+            const QByteArray folded = foldProfileName(line.name);
             current = nullptr;
             if (!sections.contains(folded)) {
                 plans.push_back(std::make_unique<SectionPlan>());
@@ -421,11 +417,11 @@ std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
                 current->after = i;
                 sections.insert(folded, current);
             }
-        } else if (kind.kind == LineKind::Key && current) {
+        } else if (line.kind == ParsedProfileLine::Key && current) {
             current->after = i;
-            const QByteArray folded = foldName(kind.name);
+            const QByteArray folded = foldProfileName(line.name);
             if (!current->keys.contains(folded))
-                current->keys.insert(folded, {false, i, kind.name});
+                current->keys.insert(folded, {false, i, line.name.toByteArray()});
         }
     }
     const std::size_t existingSections = plans.size();
@@ -433,13 +429,13 @@ std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
     for (const ProfileWrite &w : writes) {
         const QByteArray section = trimBlanks(w.section);
         const QByteArray key = trimBlanks(w.key);
-        SectionPlan *&plan = sections[foldName(section)];
+        SectionPlan *&plan = sections[foldProfileName(section)];
         if (!plan) {
             plans.push_back(std::make_unique<SectionPlan>());
             plan = plans.back().get();
             plan->header = '[' + section + ']';
         }
-        const QByteArray keyFolded = foldName(key);
+        const QByteArray keyFolded = foldProfileName(key);
         const auto place = plan->keys.constFind(keyFolded);
         if (place == plan->keys.cend()) {
             plan->keys.insert(keyFolded, {true, plan->added.size(), key});
@@ -477,34 +473,44 @@ std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
     return out;
 }
 
-bool writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &writes)
+WriteResult writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &writes)
 {
+    const auto failed = [&path](int error, const char *what) {
+        const WriteResult result = WriteResult::failed(error);
+        qCWarning(lcProfile).noquote()
+            << QStringLiteral("%1：%2：%3").arg(path, QString::fromUtf8(what), result.reason());
+        return result;
+    };
     QByteArray old;
     const QByteArray nativePath = QFile::encodeName(path);
     struct stat st = {};
     if (::stat(nativePath.constData(), &st) == 0) {
-        const std::optional<QByteArray> content = readWhole(nativePath, nullptr);
+        int error = 0;
+        const std::optional<QByteArray> content = readWhole(nativePath, nullptr, &error);
         if (!content)
-            return false;
+            return failed(error, "无法读取，未写入");
         old = *content;
     } else if (errno != ENOENT) {
-        return false;
+        return failed(errno, "无法写入");
     }
 
     const std::optional<QByteArray> updated = applyProfileWrites(old, writes);
     if (!updated)
-        return false;
+        return failed(EINVAL, "名称或值含有换行、空字符或不能写在一行上的字符，未写入");
 
-    const bool ok = writeFileAtomically(path, *updated);
-
-    Cache &c = cache();
-    std::lock_guard lock(c.mutex);
-    c.files.erase(path);
-    return ok;
+    const WriteResult written = writeFileAtomically(path, *updated);
+    {
+        Cache &c = cache();
+        std::lock_guard lock(c.mutex);
+        c.files.erase(path);
+    }
+    if (!written)
+        return failed(written.error, "无法写入，原文件保持不变");
+    return written;
 }
 
-bool writeProfileString(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                        const QString &path)
+WriteResult writeProfileString(const QByteArray &section, const QByteArray &key, const QByteArray &value,
+                               const QString &path)
 {
     return writeProfileStrings(path, {{section, key, value}});
 }

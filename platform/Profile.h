@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -20,6 +23,31 @@ namespace lorvik {
 
 // The text without the blanks (spaces and tabs) at either end, as the reader trims names and values.
 QByteArray trimBlanks(const QByteArray &text);
+
+// A section or key name as names are compared: blanks at either end dropped, single-byte ASCII
+// letters in lower case. The second byte of a double-byte character is left alone, even where it
+// lies in 'A'..'Z': "\x81A" and "\x81a" are two different names, "A\x81A" and "a\x81A" one.
+QByteArray foldProfileName(QByteArrayView name);
+
+// What one line of a profile file is to the reader and the writer alike. The views point into the
+// line given.
+struct ParsedProfileLine
+{
+    enum Kind {
+        Blank,   // nothing but blanks
+        Comment, // the first non-blank character is ";"
+        Section, // the first non-blank character is "[": name runs to the first "]" or the line's end
+        Key,     // "key=value", split at the first "="
+        Other,   // any other line: it holds no value
+    } kind = Blank;
+    QByteArrayView name;  // a section's or key's name, blanks around it dropped
+    QByteArrayView value; // a key's value, blanks around it dropped, quotes kept
+};
+ParsedProfileLine parseProfileLine(QByteArrayView line);
+
+// A key's value as the reader delivers it (before the cut to ProfileValueLimit): one pair of matching
+// outer quotes (' or ") removed.
+QByteArrayView unquotedProfileValue(QByteArrayView value);
 
 // The longest value a read delivers, in bytes.
 constexpr qsizetype ProfileValueLimit = 299;
@@ -44,11 +72,12 @@ struct ProfileWrite
 // key right after the last key line of its section; an existing key gets the new value on its own
 // line and keeps its spelling. Every other byte stays as it was (a last line without a line end gets
 // one). Values are written as given; names lose surrounding blanks. The file is replaced in one step
-// (writeFileAtomically), so a failed write leaves the old file whole; it returns false then, and also
-// for a name or value that cannot be stored on a line.
-bool writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &writes);
-bool writeProfileString(const QByteArray &section, const QByteArray &key, const QByteArray &value,
-                        const QString &path);
+// (writeFileAtomically), so a failed write leaves the old file whole; the result then carries the
+// system's reason (EINVAL for a name or value that cannot be stored on a line), and the failure is
+// logged (lcProfile) with the path.
+[[nodiscard]] WriteResult writeProfileStrings(const QString &path, const std::vector<ProfileWrite> &writes);
+[[nodiscard]] WriteResult writeProfileString(const QByteArray &section, const QByteArray &key,
+                                             const QByteArray &value, const QString &path);
 
 // The content after the writes, or nullopt when a name or value cannot be stored on a line (a line
 // break or NUL anywhere; an empty name; "]" in a section name; "=" in a key, or a key that starts
@@ -58,6 +87,27 @@ std::optional<QByteArray> applyProfileWrites(const QByteArray &content,
 
 // A value cut to ProfileValueLimit bytes without splitting a double-byte character.
 QByteArray cutToProfileLimit(const QByteArray &value);
+
+// The lines of a profile file's content, walked in place: CRLF, LF and a lone CR each end one, and a
+// last line without a line end is a line too.
+class ProfileLineCursor
+{
+public:
+    explicit ProfileLineCursor(QByteArrayView content) : m_content(content) {}
+
+    // Moves to the next line; false when there is none.
+    bool next();
+    QByteArrayView text() const { return m_text; }
+    QByteArrayView ending() const { return m_ending; } // CRLF, LF, CR, or empty on a last line
+    int number() const { return m_number; }            // counted from 1
+
+private:
+    QByteArrayView m_content;
+    qsizetype m_next = 0;
+    QByteArrayView m_text;
+    QByteArrayView m_ending;
+    int m_number = 0;
+};
 
 // One line of a profile file: its text and the line end that followed it (CRLF, LF, CR, or nothing
 // on a last line without one).

@@ -1,6 +1,6 @@
 #include "CatalogTool.h"
 
-#include <CatalogStage.h>
+#include <CatalogFile.h>
 #include <CodePage936.h>
 #include <NumberText.h>
 #include <Profile.h>
@@ -15,9 +15,6 @@ namespace lorvik {
 
 namespace {
 
-const QByteArray CategorySection = QByteArrayLiteral("0");
-const QByteArray NewspaperSection = QByteArrayLiteral("1");
-const QByteArray CountKey = QByteArrayLiteral("num");
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
 constexpr int MaxCount = 32767;
 
@@ -87,6 +84,13 @@ public:
         const ProfileIndex::Entry *entry = m_index.find(section, key);
         return cutToProfileLimit(entry ? entry->value : defaultValue);
     }
+    // The reader the catalog walk reads through: what ReadIni would give for the same file.
+    CatalogValueReader values() const
+    {
+        return [this](const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) {
+            return value(section, key, defaultValue);
+        };
+    }
     const ProfileIndex::Entry *entry(const QByteArray &section, const QByteArray &key) const
     {
         return m_index.find(section, key);
@@ -96,11 +100,7 @@ public:
         const ProfileIndex::Entry *e = m_index.find(section, key);
         return e ? e->line : 0;
     }
-    qint16 count(const QByteArray &section) const
-    {
-        return integerTextToInt16(value(section, CountKey, "0")).value_or(0);
-    }
-    const ProfileIndex &index() const { return m_index; }
+    qint16 count(const QByteArray &section) const { return catalogCount(values(), section); }
 
 private:
     ProfileIndex m_index;
@@ -241,17 +241,18 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
     QByteArray file;
     const auto writeSection = [&file](const QByteArray &section, const std::vector<QByteArray> &values) {
         file += '[' + section + ']' + Crlf;
-        file += CountKey + '=' + QByteArray::number(qsizetype(values.size())) + Crlf;
+        file += CatalogCountKey + '=' + QByteArray::number(qsizetype(values.size())) + Crlf;
         for (std::size_t i = 0; i < values.size(); ++i)
             file += QByteArray::number(qsizetype(i)) + '=' + values[i] + Crlf;
     };
-    writeSection(CategorySection, categoryValues);
-    writeSection(NewspaperSection, newspaperValues);
+    writeSection(CatalogCategorySection, categoryValues);
+    writeSection(CatalogNewspaperSection, newspaperValues);
 
     // What the program will read must be what was meant.
     const CatalogReader reader(file);
     for (std::size_t i = 0; i < newspaperValues.size(); ++i) {
-        if (reader.value(NewspaperSection, QByteArray::number(qsizetype(i)), {}) != newspaperValues[i]) {
+        if (reader.value(CatalogNewspaperSection, QByteArray::number(qsizetype(i)), {}) !=
+            newspaperValues[i]) {
             problem(0, QStringLiteral("条目 %1 读回与写入不同").arg(i));
             return std::nullopt;
         }
@@ -259,27 +260,32 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
     return file;
 }
 
-QString dumpCatalogFile(const QByteArray &catalogFile)
+CatalogListing listCatalogFile(const QByteArray &catalogFile)
 {
     const CatalogReader reader(catalogFile);
     const KeyTable table = programKeyTable();
-    const qint16 categories = reader.count(CategorySection);
-    std::vector<QString> lines(std::max<qint16>(categories, 0));
-    for (qint16 i = 0; i < categories; ++i)
-        lines[i] = u'[' + fromCp936(reader.value(CategorySection, QByteArray::number(i), {})) +
-                   QStringLiteral("]\n");
+    CatalogListing listing;
+    listing.newspaperCount = reader.count(CatalogNewspaperSection);
+    forEachCatalogEntry(
+        reader.values(),
+        [&](qint16, const QByteArray &name) { listing.categories.push_back(fromCp936(name)); },
+        [&](const CatalogNewspaper &paper) {
+            if (!paper.category)
+                return;
+            listing.newspapers.push_back({paper.index, *paper.category, fromCp936(paper.fields->name),
+                                          fromCp936(DecodeStr(paper.fields->scrambledAddress, table))});
+        });
+    return listing;
+}
 
-    const qint16 newspapers = reader.count(NewspaperSection);
-    for (qint16 j = 0; j < newspapers; ++j) {
-        const std::optional<NewspaperEntry> entry =
-            splitNewspaperEntry(reader.value(NewspaperSection, QByteArray::number(j), {}));
-        const std::optional<qint16> category =
-            entry ? categoryOfField(entry->category, categories) : std::nullopt;
-        if (!category)
-            continue;
-        const QByteArray address = DecodeStr(entry->scrambledAddress, table);
-        lines[*category] += fromCp936(entry->name) + QStringLiteral(" = ") + fromCp936(address) + u'\n';
-    }
+QString dumpCatalogFile(const QByteArray &catalogFile)
+{
+    const CatalogListing listing = listCatalogFile(catalogFile);
+    std::vector<QString> lines;
+    for (const QString &category : listing.categories)
+        lines.push_back(u'[' + category + QStringLiteral("]\n"));
+    for (const CatalogListing::Newspaper &paper : listing.newspapers)
+        lines[paper.category] += paper.name + QStringLiteral(" = ") + paper.address + u'\n';
 
     QString out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -299,63 +305,55 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
     const CatalogReader reader(catalogFile);
     const KeyTable table = programKeyTable();
 
-    // Lines that do not read the way they were meant to.
+    // Lines that do not read the way they were meant to, each line read as the program reads it.
     QByteArray section;
     QHash<QByteArray, int> sectionLines;
     QHash<QByteArray, int> keyLines;
-    int lineNumber = 0;
-    for (const ProfileLine &line : splitProfileLines(catalogFile)) {
-        ++lineNumber;
-        const QByteArray text = line.text;
-        const QByteArray trimmed = trimBlanks(text);
-        if (trimmed.isEmpty() || trimmed.startsWith(';'))
+    ProfileLineCursor lines(catalogFile);
+    while (lines.next()) {
+        const int lineNumber = lines.number();
+        const ParsedProfileLine line = parseProfileLine(lines.text());
+        if (line.kind == ParsedProfileLine::Blank || line.kind == ParsedProfileLine::Comment)
             continue;
-        if (trimmed.startsWith('[')) {
-            const qsizetype close = trimmed.indexOf(']');
-            section = trimBlanks(trimmed.mid(1, close < 0 ? -1 : close - 1)).toLower();
+        if (line.kind == ParsedProfileLine::Section) {
+            section = foldProfileName(line.name);
             if (sectionLines.contains(section))
                 problem(lineNumber, QStringLiteral("节 [%1] 重复（第一次在第 %2 行），其中的键不会被读取")
-                                        .arg(QString::fromLatin1(section))
+                                        .arg(fromCp936(section))
                                         .arg(sectionLines[section]));
             else
                 sectionLines.insert(section, lineNumber);
             continue;
         }
-        if (section != CategorySection && section != NewspaperSection)
+        if (section != CatalogCategorySection && section != CatalogNewspaperSection)
             continue;
-        const qsizetype equals = text.indexOf('=');
-        if (equals < 0) {
+        if (line.kind != ParsedProfileLine::Key) {
             problem(lineNumber, QStringLiteral("不是“键=值”行（被换行断开的条目？），不会被读取"));
             continue;
         }
-        const QByteArray key = trimBlanks(text.left(equals)).toLower();
-        const QByteArray value = text.mid(equals + 1);
+        const QByteArray key = foldProfileName(line.name);
         const QByteArray sectionKey = section + '\n' + key;
         if (keyLines.contains(sectionKey)) {
             problem(lineNumber, QStringLiteral("键 %1 重复（第一次在第 %2 行），这一行不会被读取")
-                                    .arg(QString::fromLatin1(key))
+                                    .arg(fromCp936(key))
                                     .arg(keyLines[sectionKey]));
             continue;
         }
         keyLines.insert(sectionKey, lineNumber);
-        if (key == CountKey)
+        if (key == CatalogCountKey)
             continue;
-        if (value.contains('\0'))
+        if (line.value.contains('\0'))
             problem(lineNumber, QStringLiteral("值含有空字符，其后的内容读不到"));
-        else if (!trimBlanks(value).isEmpty() && (value.endsWith(' ') || value.endsWith('\t')))
+        else if (!line.value.isEmpty() && (lines.text().endsWith(' ') || lines.text().endsWith('\t')))
             problem(lineNumber, QStringLiteral("值以空白结尾，读取时会被去掉"));
-        if (section == NewspaperSection || section == CategorySection) {
-            const std::optional<qint16> number = integerTextToInt16(key);
-            const qint16 count = reader.count(section);
-            if (!number || QByteArray::number(*number) != key || *number < 0 || *number >= count)
-                problem(lineNumber,
-                        QStringLiteral("键 %1 不在 0 到 num−1 之间，不会载入").arg(QString::fromLatin1(key)));
-        }
+        const std::optional<qint16> number = integerTextToInt16(key);
+        if (!number || QByteArray::number(*number) != key || *number < 0 || *number >= reader.count(section))
+            problem(lineNumber, QStringLiteral("键 %1 不在 0 到 num−1 之间，不会载入").arg(fromCp936(key)));
     }
 
     // The counts.
-    for (const QByteArray &s : {CategorySection, NewspaperSection}) {
-        const ProfileIndex::Entry *num = reader.entry(s, CountKey);
+    for (const QByteArray &s : {CatalogCategorySection, CatalogNewspaperSection}) {
+        const ProfileIndex::Entry *num = reader.entry(s, CatalogCountKey);
         if (!num)
             problem(0, QStringLiteral("节 [%1] 没有 num，不会载入任何内容").arg(QString::fromLatin1(s)));
         else if (reader.count(s) <= 0)
@@ -363,15 +361,15 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
                                    .arg(quoted(QString::fromLatin1(cutToProfileLimit(num->value)))));
     }
 
-    // The categories.
-    const qint16 categories = reader.count(CategorySection);
-    const int categoryCountLine = reader.lineOf(CategorySection, CountKey);
-    for (qint16 i = 0; i < categories; ++i) {
-        const QByteArray key = QByteArray::number(i);
-        const ProfileIndex::Entry *entry = reader.entry(CategorySection, key);
+    // The entries, walked as the program loads them.
+    const int categoryCountLine = reader.lineOf(CatalogCategorySection, CatalogCountKey);
+    const int newspaperCountLine = reader.lineOf(CatalogNewspaperSection, CatalogCountKey);
+    static const QRegularExpression leadingZero(QStringLiteral("^-?0[0-9]+$"));
+    const auto checkCategory = [&](qint16 i, const QByteArray &) {
+        const ProfileIndex::Entry *entry = reader.entry(CatalogCategorySection, QByteArray::number(i));
         if (!entry) {
             problem(categoryCountLine, QStringLiteral("分类 %1 没有名称，显示为空").arg(i));
-            continue;
+            return;
         }
         if (entry->value.size() > ProfileValueLimit)
             problem(entry->line, QStringLiteral("分类名称长 %1 字节，读取时截为 %2 字节")
@@ -379,57 +377,51 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
                                      .arg(ProfileValueLimit));
         if (!isCp936Text(entry->value))
             problem(entry->line, QStringLiteral("分类名称含有代码页 936 无法表示的字节"));
-    }
-
-    // The newspapers.
-    const qint16 newspapers = reader.count(NewspaperSection);
-    const int newspaperCountLine = reader.lineOf(NewspaperSection, CountKey);
-    static const QRegularExpression leadingZero(QStringLiteral("^-?0[0-9]+$"));
-    for (qint16 j = 0; j < newspapers; ++j) {
-        const QByteArray key = QByteArray::number(j);
-        const ProfileIndex::Entry *stored = reader.entry(NewspaperSection, key);
-        const QByteArray entry = reader.value(NewspaperSection, key, {});
+    };
+    const auto checkNewspaper = [&](const CatalogNewspaper &paper) {
+        const qint16 j = paper.index;
+        const ProfileIndex::Entry *stored = reader.entry(CatalogNewspaperSection, QByteArray::number(j));
         const int line = stored ? stored->line : newspaperCountLine;
-        if (entry.isEmpty()) {
+        if (paper.value.isEmpty()) {
             problem(line, QStringLiteral("条目 %1 缺失或为空，跳过").arg(j));
-            continue;
+            return;
         }
-        const std::optional<NewspaperEntry> fields = splitNewspaperEntry(entry);
-        if (!fields) {
+        if (!paper.fields) {
             problem(line, QStringLiteral("条目 %1 没有逗号，跳过").arg(j));
-            continue;
+            return;
         }
-        if (leadingZero.match(QString::fromLatin1(fields->category)).hasMatch()) {
+        const NewspaperEntry &fields = *paper.fields;
+        if (leadingZero.match(QString::fromLatin1(fields.category)).hasMatch()) {
             problem(line, QStringLiteral("条目 %1 的分类号%2有前导零，跳过")
                               .arg(j)
-                              .arg(quoted(fromCp936(fields->category))));
-            continue;
+                              .arg(quoted(fromCp936(fields.category))));
+            return;
         }
-        if (!categoryOfField(fields->category, categories)) {
+        if (!paper.category) {
             problem(line, QStringLiteral("条目 %1 的分类%2不存在，跳过")
                               .arg(j)
-                              .arg(quoted(fromCp936(fields->category))));
-            continue;
+                              .arg(quoted(fromCp936(fields.category))));
+            return;
         }
         if (stored && stored->value.size() > ProfileValueLimit)
             problem(line, QStringLiteral("条目 %1 长 %2 字节，读取时截为 %3 字节，地址不完整")
                               .arg(j)
                               .arg(stored->value.size())
                               .arg(ProfileValueLimit));
-        if (!isCp936Text(fields->name))
+        if (!isCp936Text(fields.name))
             problem(line, QStringLiteral("条目 %1 的名称含有代码页 936 无法表示的字节").arg(j));
-        const QByteArray scrambled = fields->scrambledAddress;
+        const QByteArray scrambled = fields.scrambledAddress;
         if (scrambled.isEmpty()) {
             problem(line, QStringLiteral("条目 %1 没有地址").arg(j));
-            continue;
+            return;
         }
         const QByteArray address = DecodeStr(scrambled, table);
         if (!isCp936Text(address)) {
             problem(line, QStringLiteral("条目 %1 的地址还原后含有代码页 936 无法表示的字节").arg(j));
-            continue;
+            return;
         }
         if (isHttpAddress(fromCp936(address)))
-            continue;
+            return;
         // A name with a comma: the address then starts after a later comma.
         bool nameHasComma = false;
         for (qsizetype at = scrambled.indexOf(','); at >= 0 && !nameHasComma;
@@ -442,7 +434,8 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
             problem(line, QStringLiteral("条目 %1 的地址还原后%2不是 http 或 https 地址")
                               .arg(j)
                               .arg(quoted(fromCp936(address))));
-    }
+    };
+    forEachCatalogEntry(reader.values(), checkCategory, checkNewspaper);
 
     std::stable_sort(problems.begin(), problems.end(),
                      [](const CatalogProblem &a, const CatalogProblem &b) { return a.line < b.line; });

@@ -51,6 +51,22 @@ SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProb
 std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source,
                                            std::vector<CatalogProblem> *problems);
 
+// The newspapers of a catalog file that the program loads, with their addresses unscrambled.
+struct CatalogListing
+{
+    struct Newspaper
+    {
+        qint16 index = 0;    // the key in section "1": what favourites remember
+        qint16 category = 0; // its category's number
+        QString name;
+        QString address;
+    };
+    std::vector<QString> categories;   // by number
+    std::vector<Newspaper> newspapers; // by index
+    qint16 newspaperCount = 0;         // "num" of section "1": every index below it is used or retired
+};
+CatalogListing listCatalogFile(const QByteArray &catalogFile);
+
 // The catalog as the program shows it, with the addresses unscrambled, in the source format.
 QString dumpCatalogFile(const QByteArray &catalogFile);
 

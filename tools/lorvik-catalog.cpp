@@ -64,8 +64,8 @@ int build(const QString &sourcePath, const QString &outputPath)
         report(sourcePath, problems);
         return 1;
     }
-    if (!lorvik::writeFileAtomically(outputPath, *file)) {
-        say(stderr, QStringLiteral("%1: 无法写入\n").arg(outputPath));
+    if (const lorvik::WriteResult written = lorvik::writeFileAtomically(outputPath, *file); !written) {
+        say(stderr, QStringLiteral("%1: 无法写入：%2\n").arg(outputPath, written.reason()));
         return 1;
     }
     return 0;

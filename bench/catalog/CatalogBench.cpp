@@ -27,7 +27,8 @@ constexpr int Runs = 7;
 
 quint64 referenceReads = 0;
 
-// The straightforward reader: open the file, read it, scan its lines until the key turns up.
+// The straightforward reader: open the file, read it, scan its lines until the key turns up. Each
+// line is read by the profile reader's own rules; only the scan at every value is the old way.
 QByteArray referenceReadIni(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
                             const QString &file)
 {
@@ -36,34 +37,22 @@ QByteArray referenceReadIni(const QByteArray &section, const QByteArray &key, co
     if (!f.open(QIODevice::ReadOnly))
         return cutToProfileLimit(defaultValue);
     const QByteArray content = f.readAll();
-    const QByteArray wantedSection = trimBlanks(section).toLower();
-    const QByteArray wantedKey = trimBlanks(key).toLower();
+    const QByteArray wantedSection = foldProfileName(section);
+    const QByteArray wantedKey = foldProfileName(key);
     bool inSection = false;
     bool sectionSeen = false;
-    qsizetype start = 0;
-    while (start < content.size()) {
-        qsizetype end = content.indexOf('\n', start);
-        if (end < 0)
-            end = content.size();
-        QByteArray line = content.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QByteArray text = trimBlanks(line);
-        if (text.startsWith('[')) {
+    ProfileLineCursor lines(content);
+    while (lines.next()) {
+        const ParsedProfileLine line = parseProfileLine(lines.text());
+        if (line.kind == ParsedProfileLine::Section) {
             if (inSection)
                 break;
-            const qsizetype close = text.indexOf(']');
-            inSection = !sectionSeen &&
-                        trimBlanks(text.mid(1, close < 0 ? -1 : close - 1)).toLower() == wantedSection;
+            inSection = !sectionSeen && foldProfileName(line.name) == wantedSection;
             sectionSeen = sectionSeen || inSection;
-            continue;
+        } else if (inSection && line.kind == ParsedProfileLine::Key &&
+                   foldProfileName(line.name) == wantedKey) {
+            return cutToProfileLimit(unquotedProfileValue(line.value).toByteArray());
         }
-        if (!inSection || text.startsWith(';'))
-            continue;
-        const qsizetype equals = text.indexOf('=');
-        if (equals >= 0 && trimBlanks(text.left(equals)).toLower() == wantedKey)
-            return cutToProfileLimit(trimBlanks(text.mid(equals + 1)));
     }
     return cutToProfileLimit(defaultValue);
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 using lorvik::copyFileWhole;
 
 namespace {
@@ -79,6 +82,42 @@ TEST_F(SafeCopy, AFolderThatCannotBeWrittenLeavesNoTarget)
     EXPECT_EQ(names(), (QStringList{"plain", "tmp.bmp"}));
 }
 
+TEST_F(SafeCopy, AFailedCopySaysWhy)
+{
+    ASSERT_TRUE(writeAll(file("tmp.bmp"), "picture"));
+    ASSERT_TRUE(writeAll(file("plain"), "not a folder"));
+    const struct
+    {
+        const char *source;
+        QString target;
+        int error;
+    } cases[] = {
+        {"absent.bmp", file("new.bmp"), ENOENT},
+        {"tmp.bmp", file("missing/copy.bmp"), ENOENT},
+        {"tmp.bmp", file("plain/copy.bmp"), ENOTDIR},
+        {"tmp.bmp", dir.path(), EISDIR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const lorvik::WriteResult result = copyFileWhole(file(c.source), c.target);
+        EXPECT_EQ(result.error, c.error) << result.reason().toStdString();
+    }
+    EXPECT_EQ(copyFileWhole(file("tmp.bmp"), file("copy.bmp")).error, 0);
+    EXPECT_EQ(names(), (QStringList{"copy.bmp", "plain", "tmp.bmp"}));
+}
+
+TEST_F(SafeCopy, AReadOnlyTargetIsRefusedAndKept)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    ASSERT_TRUE(writeAll(file("tmp.bmp"), "picture"));
+    ASSERT_TRUE(writeAll(file("kept.bmp"), "kept"));
+    ASSERT_TRUE(QFile::setPermissions(file("kept.bmp"), QFileDevice::ReadOwner));
+    EXPECT_EQ(copyFileWhole(file("tmp.bmp"), file("kept.bmp")).error, EACCES);
+    EXPECT_EQ(readAll(file("kept.bmp")), QByteArray("kept"));
+    EXPECT_EQ(names(), (QStringList{"kept.bmp", "tmp.bmp"}));
+}
+
 TEST_F(SafeCopy, AFullDiskLeavesNoPartialTargetAndKeepsAnOldOne)
 {
     const QByteArray source = binaryBytes(200'000);
@@ -89,6 +128,7 @@ TEST_F(SafeCopy, AFullDiskLeavesNoPartialTargetAndKeepsAnOldOne)
         ASSERT_TRUE(fullAfter.active());
         EXPECT_FALSE(copyFileWhole(file("tmp.bmp"), file("new.bmp")));
         EXPECT_FALSE(copyFileWhole(file("tmp.bmp"), file("old.bmp")));
+        EXPECT_EQ(copyFileWhole(file("tmp.bmp"), file("old.bmp")).error, EFBIG);
     }
     EXPECT_EQ(readAll(file("old.bmp")), QByteArray("an older copy"));
     EXPECT_EQ(names(), (QStringList{"old.bmp", "tmp.bmp"}));

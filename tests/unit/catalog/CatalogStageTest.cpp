@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <map>
 
 using namespace lorvik;
 
@@ -188,4 +189,51 @@ TEST(NewspaperEntry, OnlyTheExactKeyTextOfALoadedCategoryNamesIt)
         SCOPED_TRACE(c.field.toStdString());
         EXPECT_EQ(categoryOfField(c.field, 10), c.category);
     }
+}
+
+TEST(CatalogWalk, MeetsEveryKeyBelowTheCountsLoadedOrNotAndReadsEachValueOnce)
+{
+    const std::map<std::pair<QByteArray, QByteArray>, QByteArray> file{
+        {{"0", "num"}, "2"},      {{"0", "0"}, "A"},          {{"1", "num"}, "5"},
+        {{"1", "0"}, "1,N0,x"},   {{"1", "2"}, ""},           {{"1", "3"}, "2,Unknown,x"},
+        {{"1", "4"}, "0,N4,y,z"}, {{"1", "5"}, "0,Beyond,x"},
+    };
+    std::vector<std::pair<QByteArray, QByteArray>> reads;
+    const CatalogValueReader read = [&](const QByteArray &section, const QByteArray &key,
+                                        const QByteArray &defaultValue) {
+        reads.emplace_back(section, key);
+        const auto found = file.find({section, key});
+        return found == file.end() ? defaultValue : found->second;
+    };
+    std::vector<std::pair<qint16, QByteArray>> categories;
+    std::vector<CatalogNewspaper> newspapers;
+    forEachCatalogEntry(
+        read, [&](qint16 number, const QByteArray &name) { categories.emplace_back(number, name); },
+        [&](const CatalogNewspaper &paper) { newspapers.push_back(paper); });
+
+    EXPECT_EQ(categories, (std::vector<std::pair<qint16, QByteArray>>{{0, "A"}, {1, ""}}));
+    ASSERT_EQ(newspapers.size(), 5u);
+    const struct
+    {
+        QByteArray value;
+        bool hasFields;
+        std::optional<qint16> category;
+    } expected[] = {
+        {"1,N0,x", true, 1}, // loads under category 1
+        {"", false, {}},     // missing key: the walk goes on
+        {"", false, {}},     // empty value
+        {"2,Unknown,x", true, {}}, {"0,N4,y,z", true, 0},
+    };
+    for (qint16 j = 0; j < 5; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(newspapers[j].index, j);
+        EXPECT_EQ(newspapers[j].value, expected[j].value);
+        EXPECT_EQ(newspapers[j].fields.has_value(), expected[j].hasFields);
+        EXPECT_EQ(newspapers[j].category, expected[j].category);
+    }
+    EXPECT_EQ(newspapers[4].fields->scrambledAddress, "y,z");
+    // num of each section, then each key once, categories first.
+    EXPECT_EQ(reads.size(), std::size_t(1 + 2 + 1 + 5));
+    EXPECT_EQ(reads.front(), std::make_pair(QByteArray("0"), QByteArray("num")));
+    EXPECT_EQ(reads[3], std::make_pair(QByteArray("1"), QByteArray("num")));
 }

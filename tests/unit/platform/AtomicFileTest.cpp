@@ -1,3 +1,5 @@
+#include "../capture/FileSizeLimit.h"
+
 #include <AtomicFile.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace lorvik;
@@ -52,6 +56,38 @@ TEST(AtomicFile, FollowsASymbolicLinkToTheRealFile)
     EXPECT_EQ(QFileInfo(dir.filePath("link.ini")).isSymLink(), true);
 }
 
+TEST(AtomicFile, ADurableFileFollowsALinkAScratchFileReplacesIt)
+{
+    const struct
+    {
+        FileKind kind;
+        bool dangling;
+        bool linkStays;         // the name is still a link afterwards
+        QByteArray targetAfter; // what the link pointed at holds afterwards
+    } cases[] = {
+        {FileKind::Durable, false, true, "new"},
+        {FileKind::Durable, true, false, "<missing>"},
+        {FileKind::Scratch, false, false, "old"},
+        {FileKind::Scratch, true, false, "<missing>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind) * 2 + c.dangling);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("target");
+        if (!c.dangling) {
+            ASSERT_TRUE(writeFileAtomically(target, "old"));
+        }
+        ASSERT_TRUE(QFile::link(target, folder.filePath("file")));
+        ASSERT_TRUE(writeFileAtomically(folder.filePath("file"), "new", c.kind));
+        EXPECT_EQ(QFileInfo(folder.filePath("file")).isSymLink(), c.linkStays);
+        EXPECT_EQ(read(folder.filePath("file")), "new");
+        EXPECT_EQ(read(target), c.targetAfter);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"file"}));
+    }
+}
+
 TEST(AtomicFile, RefusesWhatItCannotReplace)
 {
     QTemporaryDir dir;
@@ -59,4 +95,72 @@ TEST(AtomicFile, RefusesWhatItCannotReplace)
     EXPECT_FALSE(writeFileAtomically(dir.path(), "x")); // a folder is not a file
     EXPECT_FALSE(writeFileAtomically(QString(), "x"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(AtomicFile, AFailureSaysWhy)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct
+    {
+        QString path;
+        int error;
+    } cases[] = {
+        {dir.filePath("missing/folder/x"), ENOENT},
+        {dir.filePath("plain/x"), ENOTDIR},
+        {dir.path(), EISDIR},
+        {QString(), ENOENT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const WriteResult result = writeFileAtomically(c.path, "x");
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.reason(), QString::fromLocal8Bit(std::strerror(c.error)));
+    }
+    const WriteResult done = writeFileAtomically(dir.filePath("done"), "x");
+    EXPECT_TRUE(done.ok());
+    EXPECT_EQ(done.error, 0);
+    EXPECT_TRUE(done.reason().isEmpty());
+    EXPECT_EQ(WriteResult::failed(0).error, EIO);
+}
+
+TEST(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    for (const FileKind kind : {FileKind::Durable, FileKind::Scratch}) {
+        FileSizeLimit fullAfter(4096);
+        ASSERT_TRUE(fullAfter.active());
+        const WriteResult result = writeFileAtomically(path, QByteArray(10000, 'n'), kind);
+        EXPECT_EQ(result.error, EFBIG);
+    }
+    EXPECT_EQ(read(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini"}));
+}
+
+TEST(AtomicFile, ContentInPiecesAndScratchFilesAreWrittenWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tmp.bmp");
+    ASSERT_TRUE(writeFileAtomically(path, "scratch", FileKind::Scratch));
+    EXPECT_EQ(read(path), "scratch");
+    const WriteResult pieces = fillFileAtomically(path, [](FileSink &sink) {
+        for (const char *piece : {"one ", "two ", "three"}) {
+            if (const int error = sink.write(piece))
+                return error;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(pieces.ok());
+    EXPECT_EQ(read(path), "one two three");
+    // A piece that fails is the reason, and the file stays as it was.
+    const WriteResult refused =
+        fillFileAtomically(path, [](FileSink &sink) { return sink.write("half") ? EIO : ENOSPC; });
+    EXPECT_EQ(refused.error, ENOSPC);
+    EXPECT_EQ(read(path), "one two three");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"tmp.bmp"}));
 }

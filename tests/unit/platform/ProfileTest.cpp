@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -124,6 +125,51 @@ TEST_F(ProfileFile, ReadsValuesByTheIniRules)
         EXPECT_EQ(profileString(c.section, c.key, "<def>", path(QString::fromLatin1(c.what) + ".ini")),
                   c.expected);
     }
+}
+
+TEST(ProfileLines, ReadEachLineAsTheReaderAndTheWriterDo)
+{
+    using Kind = ParsedProfileLine::Kind;
+    const struct
+    {
+        QByteArray line;
+        Kind kind;
+        QByteArray name;
+        QByteArray value;
+    } cases[] = {
+        {"", Kind::Blank, {}, {}},
+        {" \t ", Kind::Blank, {}, {}},
+        {"  ;k=v", Kind::Comment, {}, {}},
+        {" [ sc\t] trailing", Kind::Section, "sc", {}},
+        {"[s", Kind::Section, "s", {}},
+        {"[s]k=v", Kind::Section, "s", {}},
+        {"\t k \t= \"a=b\" ", Kind::Key, "k", "\"a=b\""},
+        {"k=", Kind::Key, "k", ""},
+        {"=v", Kind::Key, "", "v"},
+        {"#k=v", Kind::Key, "#k", "v"},
+        {"just text", Kind::Other, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const ParsedProfileLine parsed = parseProfileLine(c.line);
+        EXPECT_EQ(parsed.kind, c.kind);
+        EXPECT_EQ(parsed.name.toByteArray(), c.name);
+        EXPECT_EQ(parsed.value.toByteArray(), c.value);
+    }
+    EXPECT_EQ(unquotedProfileValue("\"  a  \"").toByteArray(), "  a  ");
+    EXPECT_EQ(unquotedProfileValue("\"a'").toByteArray(), "\"a'");
+}
+
+TEST(ProfileLines, NamesFoldSingleByteLettersOnly)
+{
+    EXPECT_EQ(foldProfileName(" NUM\t"), "num");
+    EXPECT_EQ(foldProfileName("\x81\x41"), "\x81\x41"); // a trail byte in 'A'..'Z' is no letter
+    EXPECT_NE(foldProfileName("\x81\x41"), foldProfileName("\x81\x61"));
+    EXPECT_EQ(foldProfileName("A\x81\x41"
+                              "B"),
+              "a\x81\x41"
+              "b");
+    EXPECT_EQ(foldProfileName("\xB7\xD6Z"), "\xB7\xD6z");
 }
 
 TEST_F(ProfileFile, MissingFileOrFolderGivesTheDefault)
@@ -305,8 +351,10 @@ TEST_F(ProfileFile, RefusedWriteLeavesTheFileAsItWas)
 {
     writeInPlace("[s]\nk=1\n");
     EXPECT_FALSE(writeProfileString("s", "k", "a\nb", path()));
+    EXPECT_EQ(writeProfileString("s", "k", "a\nb", path()).error, EINVAL);
     EXPECT_EQ(contents(), "[s]\nk=1\n");
     EXPECT_FALSE(writeProfileString("s", "k", "v", m_dir.filePath("no/such/folder/p.ini")));
+    EXPECT_EQ(writeProfileString("s", "k", "v", m_dir.filePath("no/such/folder/p.ini")).error, ENOENT);
 }
 
 TEST_F(ProfileFile, FailedWriteKeepsTheOldFileWhole)
@@ -321,9 +369,10 @@ TEST_F(ProfileFile, FailedWriteKeepsTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeProfileString("s", "k", repeat('x', 100), path());
+    const WriteResult written = writeProfileString("s", "k", repeat('x', 100), path());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, EFBIG) << written.reason().toStdString();
     EXPECT_EQ(contents(), old);
     EXPECT_EQ(profileString("s", "k", "", path()), "old");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"p.ini"}));
@@ -331,7 +380,9 @@ TEST_F(ProfileFile, FailedWriteKeepsTheOldFileWhole)
     // A folder the program may not write into (root may write anywhere, so only for others).
     if (::geteuid() != 0) {
         ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        EXPECT_FALSE(writeProfileString("s", "k", "new", path()));
+        const WriteResult refused = writeProfileString("s", "k", "new", path());
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(refused.error, EACCES) << refused.reason().toStdString();
         QFile::setPermissions(m_dir.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(contents(), old);

@@ -1,5 +1,6 @@
 #include <CatalogStage.h>
 #include <CodePage936.h>
+#include <Profile.h>
 #include <gethttp.h>
 
 #include <gtest/gtest.h>
@@ -254,4 +255,51 @@ TEST_F(CatalogTool, CheckListsEverythingTheProgramWouldSkipOrCut)
     EXPECT_TRUE(dump.out.contains("Again = http://g/"));
     EXPECT_FALSE(dump.out.contains("Twice"));
     EXPECT_FALSE(dump.out.contains("Beyond"));
+}
+
+TEST_F(CatalogTool, CheckAndTheProgramAgreeOnNamesWithADoubleByteCharacter)
+{
+    // 0x81 0x41 and 0x81 0x61 are two characters whose second bytes happen to be 'A' and 'a': two
+    // different names to the program, which folds single-byte letters only.
+    const QByteArray lines[] = {
+        "[0]",                                    // 1
+        "num=1",                                  // 2
+        "0=A",                                    // 3
+        "[1]",                                    // 4
+        "num=1",                                  // 5
+        "0=0,Good," + scrambled("http://a/"),     // 6
+        "\x82\x42=0,B," + scrambled("http://b/"), // 7
+        "\x82\x62=0,b," + scrambled("http://c/"), // 8: another key, not a second spelling of line 7's
+        "[\x81\x41]",                             // 9
+        "k=upper",                                // 10
+        "[\x81\x61]",                             // 11: another section
+        "k=lower",                                // 12
+        "[a\x81\x41]",                            // 13
+        "k=first",                                // 14
+        "[A\x81\x41]",                            // 15: the same section as line 13, repeated
+        "k=second",                               // 16
+    };
+    QByteArray file;
+    for (const QByteArray &line : lines)
+        file += line + "\r\n";
+    writeFile(path("lorvik.dll"), file);
+
+    // The program's reader.
+    EXPECT_EQ(profileString("\x81\x41", "k", "<none>", path("lorvik.dll")), "upper");
+    EXPECT_EQ(profileString("\x81\x61", "k", "<none>", path("lorvik.dll")), "lower");
+    EXPECT_EQ(profileString("A\x81\x41", "k", "<none>", path("lorvik.dll")), "first");
+    EXPECT_EQ(profileString("1", "\x82\x62", "<none>", path("lorvik.dll")), "0,b," + scrambled("http://c/"));
+
+    // The tool: a repeated section only where the reader sees one, no repeated key at all.
+    const ToolRun check = runTool({"check", path("lorvik.dll")});
+    const QString prefix = path("lorvik.dll") + u':';
+    EXPECT_TRUE(check.out.contains(prefix + QStringLiteral("15: 节"))) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("第一次在第 13 行"))) << check.out.toStdString();
+    EXPECT_EQ(check.out.count(QStringLiteral("重复")), 1) << check.out.toStdString();
+    // Lines 7 and 8 are two keys outside 0 .. num - 1, each reported as such.
+    for (const int line : {7, 8})
+        EXPECT_TRUE(check.out.contains(prefix + QStringLiteral("%1: 键").arg(line))) << line;
+
+    const ToolRun dump = runTool({"dump", path("lorvik.dll")});
+    EXPECT_EQ(dump.out, QStringLiteral("[A]\nGood = http://a/\n"));
 }

@@ -1,0 +1,7 @@
+#include "CaptureLog.h"
+
+namespace lorvik {
+
+Q_LOGGING_CATEGORY(lcCapture, "lorvik.capture")
+
+} // namespace lorvik

@@ -1,0 +1,7 @@
+#include "CatalogLog.h"
+
+namespace lorvik {
+
+Q_LOGGING_CATEGORY(lcCatalog, "lorvik.catalog")
+
+} // namespace lorvik
