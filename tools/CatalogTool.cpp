@@ -109,8 +109,10 @@ private:
 
 } // namespace
 
-SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems)
+SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems,
+                                 SourceAddresses addresses)
 {
+    const bool checked = addresses == SourceAddresses::Checked;
     SourceCatalog catalog;
     QHash<QString, int> categoryLines;
     const auto problem = [problems](int line, const QString &message) {
@@ -171,9 +173,9 @@ SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProb
             problem(lineNumber, QStringLiteral("名称%1含有逗号").arg(quoted(name)));
         } else if (address.isEmpty()) {
             problem(lineNumber, QStringLiteral("%1没有地址").arg(quoted(name)));
-        } else if (hasBlankOrControl(address)) {
+        } else if (checked && hasBlankOrControl(address)) {
             problem(lineNumber, QStringLiteral("地址%1含有空白或控制字符").arg(quoted(address)));
-        } else if (!isHttpAddress(address)) {
+        } else if (checked && !isHttpAddress(address)) {
             problem(lineNumber, QStringLiteral("地址%1不是 http 或 https 地址").arg(quoted(address)));
         } else if (catalog.categories.back().line != 0) {
             catalog.categories.back().newspapers.push_back({name, address, lineNumber});

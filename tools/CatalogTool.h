@@ -40,8 +40,13 @@ struct SourceCatalog
     std::vector<SourceCategory> categories;
 };
 
+// How the source's addresses are judged: Checked makes any that is not an http or https address (or
+// holds a blank) a problem; AsWritten keeps every address as written, for the probe to judge.
+enum class SourceAddresses { Checked, AsWritten };
+
 // Reads the source text. Every line that cannot be read adds a problem.
-SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems);
+SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems,
+                                 SourceAddresses addresses = SourceAddresses::Checked);
 
 struct CatalogListing;
 

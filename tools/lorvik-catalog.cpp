@@ -1,17 +1,22 @@
 // lorvik-catalog: builds the catalog file lorvik.dll from a readable source (keeping the indices of
 // an older one if asked), shows a catalog file as source again, lists what the program would skip or
-// cut in one, and compares two.
+// cut in one, compares two, and asks every newspaper's address whether it still answers.
 
+#include "CatalogProbe.h"
 #include "CatalogTool.h"
 
 #include <AtomicFile.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +27,9 @@ const char Usage[] =
     "                                            同上，旧目录中已有的报纸保留原来的序号（收藏不会移位）\n"
     "  lorvik-catalog dump lorvik.dll              以源文件格式输出目录（地址已还原）\n"
     "  lorvik-catalog check lorvik.dll             列出程序会跳过或截断的条目\n"
-    "  lorvik-catalog diff 旧目录 新目录           列出新增、删除和序号改变的报纸\n";
+    "  lorvik-catalog diff 旧目录 新目录           列出新增、删除和序号改变的报纸\n"
+    "  lorvik-catalog probe 目录或源文件 [--json] [--allow-local] [--timeout 秒]\n"
+    "                                            访问每份报纸的地址，报告能否打开、是否已迁移\n";
 
 void say(std::FILE *stream, const QString &text)
 {
@@ -134,15 +141,68 @@ int diff(const QString &olderPath, const QString &newerPath)
     return difference.favouritesMove() ? 1 : 0;
 }
 
-// The words after the command: the plain ones in order, and the value of each option that takes one.
+// Every address of the file, asked several at once; never writes a file. 0 only when the file was
+// read whole and every address answered (reachable, or moved to an address that is).
+int probe(int argc, char **argv, const QString &path, bool json, bool allowLocal, int timeoutMs)
+{
+    QByteArray content;
+    if (!readFile(path, &content))
+        return 1;
+    QCoreApplication app(argc, argv);
+    // Qt's network code warns about requests the probe abandons (a lookup that ends after the time
+    // limit); the report says what became of each address.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    const lorvik::ProbeInput input = lorvik::probeInput(content);
+    constexpr std::size_t ProblemsShown = 20;
+    for (std::size_t i = 0; i < input.problems.size() && i < ProblemsShown; ++i)
+        report(path, {input.problems[i]});
+    if (input.problems.size() > ProblemsShown)
+        say(stderr, QStringLiteral("%1: 还有 %2 处问题没有列出\n")
+                        .arg(path)
+                        .arg(input.problems.size() - ProblemsShown));
+    if (input.targets.empty())
+        say(stderr, QStringLiteral("%1: 没有找到报纸\n").arg(path));
+
+    lorvik::ProbeOptions options;
+    options.allowLocal = allowLocal;
+    options.timeoutMs = timeoutMs;
+    lorvik::CatalogProber prober(options);
+    // Progress only for a person watching: a script reading the standard error gets none.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const std::size_t total = input.targets.size();
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<lorvik::ProbeOutcome> outcomes = prober.run(input.targets, [&](std::size_t done) {
+        if (terminal)
+            say(stderr, QStringLiteral("\r正在检查：%1/%2").arg(done).arg(total));
+    });
+    if (terminal && total > 0)
+        say(stderr, QStringLiteral("\r\033[K"));
+    const qint64 elapsedMs = clock.elapsed();
+
+    if (json) {
+        const QByteArray report = lorvik::probeJson(path, input, outcomes, elapsedMs);
+        std::fwrite(report.constData(), 1, report.size(), stdout);
+    } else {
+        for (std::size_t i = 0; i < total; ++i)
+            say(stdout, lorvik::probeReportLine(input.targets[i], outcomes[i]) + u'\n');
+        say(stdout, lorvik::probeSummary(outcomes, elapsedMs) + u'\n');
+    }
+    return input.problems.empty() && total > 0 && lorvik::everyAddressAnswered(outcomes) ? 0 : 1;
+}
+
+// The words after the command: the plain ones in order, the value of each option that takes one,
+// and the flags given.
 struct Arguments
 {
     QStringList plain;
     QHash<QString, QString> options;
+    QStringList flags;
     bool valid = true;
 };
 
-Arguments splitArguments(const QStringList &words, const QStringList &withValue)
+Arguments splitArguments(const QStringList &words, const QStringList &withValue,
+                         const QStringList &flags = {})
 {
     Arguments result;
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -152,6 +212,8 @@ Arguments splitArguments(const QStringList &words, const QStringList &withValue)
                 result.valid = false;
             else
                 result.options.insert(word, words[++i]);
+        } else if (flags.contains(word)) {
+            result.flags.append(word);
         } else if (word.startsWith(u'-') && word.size() > 1) {
             result.valid = false;
         } else {
@@ -182,5 +244,16 @@ int main(int argc, char **argv)
         return check(words[0]);
     if (command == QLatin1String("diff") && words.size() == 2)
         return diff(words[0], words[1]);
+    if (command == QLatin1String("probe")) {
+        const Arguments args = splitArguments(words, {QStringLiteral("--timeout")},
+                                              {QStringLiteral("--json"), QStringLiteral("--allow-local")});
+        bool timeoutOk = true;
+        const double timeout =
+            args.options.value(QStringLiteral("--timeout"), QStringLiteral("15")).toDouble(&timeoutOk);
+        if (!args.valid || args.plain.size() != 1 || !timeoutOk || !(timeout > 0 && timeout <= 3600))
+            return usage();
+        return probe(argc, argv, args.plain[0], args.flags.contains(QStringLiteral("--json")),
+                     args.flags.contains(QStringLiteral("--allow-local")), int(timeout * 1000));
+    }
     return usage();
 }

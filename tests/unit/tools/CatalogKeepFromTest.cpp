@@ -166,8 +166,9 @@ TEST_F(KeepFrom, EveryNewspaperKeepsItsIndexAndAFavouriteNeverOpensAnother)
         EXPECT_EQ(loadedByTheProgram(kept), c.expected);
         // An index of the older catalog that no newspaper keeps opens nothing.
         for (qint16 index = 0; index < 4; ++index) {
-            if (!c.expected.count(index))
+            if (!c.expected.count(index)) {
                 EXPECT_EQ(gethttp(index, kept, table), QByteArray()) << index;
+            }
         }
         const ToolRun check = runTool({"check", kept});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();

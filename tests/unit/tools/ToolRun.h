@@ -11,6 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// Texts in test failures as text.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 struct ToolRun
 {
     int exitCode = -1;
