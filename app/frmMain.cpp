@@ -201,8 +201,8 @@ void frmMain::WriteSet()
 {
     // Every part that keeps something in config.ini adds its values here; one replacement writes all.
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
-    if (!writeProfileStrings(modMain::ConfigPath, writes))
-        qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath;
+    if (const WriteResult written = writeProfileStrings(modMain::ConfigPath, writes); !written)
+        qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath << written.reason();
 }
 
 void frmMain::resizeEvent(QResizeEvent *event)

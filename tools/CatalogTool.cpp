@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -108,8 +109,10 @@ private:
 
 } // namespace
 
-SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems)
+SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProblem> *problems,
+                                 SourceAddresses addresses)
 {
+    const bool checked = addresses == SourceAddresses::Checked;
     SourceCatalog catalog;
     QHash<QString, int> categoryLines;
     const auto problem = [problems](int line, const QString &message) {
@@ -170,9 +173,9 @@ SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProb
             problem(lineNumber, QStringLiteral("名称%1含有逗号").arg(quoted(name)));
         } else if (address.isEmpty()) {
             problem(lineNumber, QStringLiteral("%1没有地址").arg(quoted(name)));
-        } else if (hasBlankOrControl(address)) {
+        } else if (checked && hasBlankOrControl(address)) {
             problem(lineNumber, QStringLiteral("地址%1含有空白或控制字符").arg(quoted(address)));
-        } else if (!isHttpAddress(address)) {
+        } else if (checked && !isHttpAddress(address)) {
             problem(lineNumber, QStringLiteral("地址%1不是 http 或 https 地址").arg(quoted(address)));
         } else if (catalog.categories.back().line != 0) {
             catalog.categories.back().newspapers.push_back({name, address, lineNumber});
@@ -183,7 +186,41 @@ SourceCatalog parseCatalogSource(const QByteArray &utf8, std::vector<CatalogProb
     return catalog;
 }
 
-std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vector<CatalogProblem> *problems)
+std::vector<std::optional<qint16>> matchNewspapers(const CatalogListing &older,
+                                                   const std::vector<NewspaperIdentity> &newer)
+{
+    std::vector<std::optional<qint16>> match(newer.size());
+    std::vector<bool> taken(older.newspapers.size(), false);
+    // By address first, so that a renamed newspaper is still itself; then by name, so that one that
+    // moved its site is too. Each older newspaper is matched once, the lowest index first.
+    const auto pass = [&](QString NewspaperIdentity::*field) {
+        QHash<QString, std::vector<std::size_t>> olderBy;
+        for (std::size_t i = 0; i < older.newspapers.size(); ++i) {
+            if (!taken[i]) {
+                const CatalogListing::Newspaper &paper = older.newspapers[i];
+                olderBy[NewspaperIdentity{paper.name, paper.address}.*field].push_back(i);
+            }
+        }
+        for (std::size_t n = 0; n < newer.size(); ++n) {
+            const auto candidates = olderBy.constFind(newer[n].*field);
+            if (match[n] || candidates == olderBy.cend())
+                continue;
+            for (const std::size_t i : *candidates) {
+                if (!taken[i]) {
+                    taken[i] = true;
+                    match[n] = older.newspapers[i].index;
+                    break;
+                }
+            }
+        }
+    };
+    pass(&NewspaperIdentity::address);
+    pass(&NewspaperIdentity::name);
+    return match;
+}
+
+std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vector<CatalogProblem> *problems,
+                                           const CatalogListing *keepFrom)
 {
     const std::size_t before = problems->size();
     const auto problem = [problems](int line, const QString &message) {
@@ -192,7 +229,8 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
     const KeyTable table = programKeyTable();
 
     std::vector<QByteArray> categoryValues;
-    std::vector<QByteArray> newspaperValues;
+    std::vector<QByteArray> entries; // in source order
+    std::vector<NewspaperIdentity> identities;
     for (const SourceCategory &category : source.categories) {
         const QByteArray categoryKey = QByteArray::number(qsizetype(categoryValues.size()));
         const std::optional<QByteArray> name = cp936Of(category.name);
@@ -208,12 +246,13 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
         categoryValues.push_back(name.value_or(QByteArray()));
 
         for (const SourceNewspaper &paper : category.newspapers) {
+            identities.push_back({paper.name, paper.address});
             const std::optional<QByteArray> paperName = cp936Of(paper.name);
             const std::optional<QByteArray> address = cp936Of(paper.address);
             if (!paperName || !address) {
                 problem(paper.line, QStringLiteral("%1含有代码页 936 无法表示的字符")
                                         .arg(paperName ? QStringLiteral("地址") : QStringLiteral("名称")));
-                newspaperValues.emplace_back();
+                entries.emplace_back();
                 continue;
             }
             const QByteArray scrambled = DecodeStr(*address, table);
@@ -228,15 +267,36 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
                 problem(paper.line, QStringLiteral("条目长 %1 字节，超过 %2 字节，地址会被截断")
                                         .arg(entry.size())
                                         .arg(ProfileValueLimit));
-            newspaperValues.push_back(entry);
+            entries.push_back(entry);
         }
     }
     if (categoryValues.size() > MaxCount)
         problem(source.categories[MaxCount].line, QStringLiteral("分类超过 %1 个").arg(MaxCount));
-    if (newspaperValues.size() > MaxCount)
-        problem(0, QStringLiteral("报纸超过 %1 个").arg(MaxCount));
+
+    // Each newspaper's index: its place in the source, or, kept from an older catalog, the index it
+    // had there; a newspaper the older one did not have goes after every index it ever used, and an
+    // index of a newspaper since removed stays empty, so that a favourite of it opens nothing.
+    std::vector<qsizetype> indices(entries.size());
+    qsizetype count = qsizetype(entries.size());
+    if (keepFrom) {
+        const std::vector<std::optional<qint16>> kept = matchNewspapers(*keepFrom, identities);
+        qsizetype next = keepFrom->newspaperCount;
+        for (const CatalogListing::Newspaper &paper : keepFrom->newspapers)
+            next = std::max<qsizetype>(next, paper.index + 1);
+        for (std::size_t n = 0; n < entries.size(); ++n)
+            indices[n] = kept[n] ? *kept[n] : next++;
+        count = next;
+    } else {
+        for (std::size_t n = 0; n < entries.size(); ++n)
+            indices[n] = qsizetype(n);
+    }
+    if (count > MaxCount)
+        problem(0, QStringLiteral("报纸序号超过 %1").arg(MaxCount));
     if (problems->size() != before)
         return std::nullopt;
+    std::vector<QByteArray> newspaperValues(static_cast<std::size_t>(count));
+    for (std::size_t n = 0; n < entries.size(); ++n)
+        newspaperValues[std::size_t(indices[n])] = entries[n];
 
     QByteArray file;
     const auto writeSection = [&file](const QByteArray &section, const std::vector<QByteArray> &values) {
@@ -383,7 +443,10 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
         const ProfileIndex::Entry *stored = reader.entry(CatalogNewspaperSection, QByteArray::number(j));
         const int line = stored ? stored->line : newspaperCountLine;
         if (paper.value.isEmpty()) {
-            problem(line, QStringLiteral("条目 %1 缺失或为空，跳过").arg(j));
+            // A key written empty on purpose ("7=") keeps the index of a removed newspaper unused
+            // (build --keep-from): only a missing key is a fault.
+            if (!stored)
+                problem(line, QStringLiteral("条目 %1 缺失或为空，跳过").arg(j));
             return;
         }
         if (!paper.fields) {
@@ -440,6 +503,109 @@ std::vector<CatalogProblem> checkCatalogFile(const QByteArray &catalogFile)
     std::stable_sort(problems.begin(), problems.end(),
                      [](const CatalogProblem &a, const CatalogProblem &b) { return a.line < b.line; });
     return problems;
+}
+
+CatalogDiff diffCatalogs(const CatalogListing &older, const CatalogListing &newer)
+{
+    CatalogDiff diff;
+    std::vector<NewspaperIdentity> identities;
+    for (const CatalogListing::Newspaper &paper : newer.newspapers)
+        identities.push_back({paper.name, paper.address});
+    const std::vector<std::optional<qint16>> match = matchNewspapers(older, identities);
+
+    QHash<qint16, const CatalogListing::Newspaper *> olderAt;
+    for (const CatalogListing::Newspaper &paper : older.newspapers)
+        olderAt.insert(paper.index, &paper);
+    QSet<qint16> matchedOlder;
+    for (std::size_t n = 0; n < newer.newspapers.size(); ++n) {
+        const CatalogListing::Newspaper &after = newer.newspapers[n];
+        if (!match[n]) {
+            diff.added.push_back(after);
+        } else {
+            matchedOlder.insert(*match[n]);
+            const CatalogListing::Newspaper &before = *olderAt.value(*match[n]);
+            const auto categoryName = [](const CatalogListing &catalog, qint16 number) {
+                return catalog.categories[std::size_t(number)];
+            };
+            if (before.index != after.index)
+                diff.moved.push_back({before, after});
+            else if (before.name != after.name || before.address != after.address ||
+                     categoryName(older, before.category) != categoryName(newer, after.category))
+                diff.changed.push_back({before, after});
+        }
+        // A favourite of this index, made with the older catalog, opens this newspaper now: another
+        // one, unless the older catalog had this very newspaper there. Past the older count no
+        // favourite can name it.
+        if (after.index < older.newspaperCount && match[n] != after.index) {
+            const CatalogListing::Newspaper *was = olderAt.value(after.index);
+            diff.misdirected.push_back({was ? std::optional(*was) : std::nullopt, after});
+        }
+    }
+    for (const CatalogListing::Newspaper &paper : older.newspapers) {
+        if (!matchedOlder.contains(paper.index))
+            diff.removed.push_back(paper);
+    }
+    return diff;
+}
+
+QString formatCatalogDiff(const CatalogDiff &diff, const CatalogListing &older, const CatalogListing &newer)
+{
+    const auto describe = [](const CatalogListing &catalog, const CatalogListing::Newspaper &paper) {
+        return QStringLiteral("[%1] %2 = %3")
+            .arg(catalog.categories[std::size_t(paper.category)], paper.name, paper.address);
+    };
+    QString out;
+    const auto heading = [&out](std::size_t count, const QString &text) {
+        if (!out.isEmpty())
+            out += u'\n';
+        out += text.arg(count) + u'\n';
+    };
+    if (!diff.added.empty()) {
+        heading(diff.added.size(), QStringLiteral("新增 %1 份："));
+        for (const CatalogListing::Newspaper &paper : diff.added)
+            out += QStringLiteral("  序号 %1：%2\n").arg(paper.index).arg(describe(newer, paper));
+    }
+    if (!diff.removed.empty()) {
+        heading(diff.removed.size(), QStringLiteral("删除 %1 份（收藏它们的，以后打不开）："));
+        for (const CatalogListing::Newspaper &paper : diff.removed)
+            out += QStringLiteral("  序号 %1：%2\n").arg(paper.index).arg(describe(older, paper));
+    }
+    if (!diff.moved.empty()) {
+        heading(diff.moved.size(), QStringLiteral("序号改变 %1 份（收藏它们的，会打开别的报纸或打不开）："));
+        for (const CatalogDiff::Change &change : diff.moved)
+            out += QStringLiteral("  序号 %1 → %2：%3\n")
+                       .arg(change.before->index)
+                       .arg(change.after.index)
+                       .arg(describe(newer, change.after));
+    }
+    if (!diff.changed.empty()) {
+        heading(diff.changed.size(), QStringLiteral("序号不变、内容改变 %1 份（收藏照常打开它们）："));
+        for (const CatalogDiff::Change &change : diff.changed)
+            out += QStringLiteral("  序号 %1：%2\n         → %3\n")
+                       .arg(change.after.index)
+                       .arg(describe(older, *change.before), describe(newer, change.after));
+    }
+    if (!diff.misdirected.empty()) {
+        heading(diff.misdirected.size(),
+                QStringLiteral("%1 个序号改由别的报纸使用（收藏这些序号的，会打开别的报纸）："));
+        for (const CatalogDiff::Change &change : diff.misdirected)
+            out += QStringLiteral("  序号 %1：原为%2，现为“%3”\n")
+                       .arg(change.after.index)
+                       .arg(change.before ? QStringLiteral("“%1”").arg(change.before->name)
+                                          : QStringLiteral("空（已停用）"),
+                            change.after.name);
+    }
+    if (!out.isEmpty())
+        out += u'\n';
+    if (diff.favouritesMove())
+        out += QStringLiteral(
+            "旧目录的收藏会移到别的报纸上。用 lorvik-catalog build 源文件 -o 新目录 --keep-from 旧目录 "
+            "生成的目录不会这样。\n");
+    else if (out.isEmpty())
+        out += QStringLiteral("两个目录的报纸和序号相同。\n");
+    else
+        out += QStringLiteral("旧目录的收藏都打开原来的报纸（已删除的打不开）。\n");
+    return out;
 }
 
 } // namespace lorvik
