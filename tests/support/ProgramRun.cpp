@@ -241,4 +241,50 @@ QList<qint64> AutolaunchWatch::started() const
     return now;
 }
 
+ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::ExeOther);
+    m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool ReadOnlyFolder::effective() const
+{
+    QFile probe(m_folder + QStringLiteral("/.probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+UserFolders::UserFolders(const QString &home, const QString &picturesSetting)
+    : m_home(qgetenv("HOME")), m_configHome(qgetenv("XDG_CONFIG_HOME")),
+      m_hadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_CONFIG_HOME");
+    if (picturesSetting.isEmpty())
+        return;
+    QDir(home).mkpath(QStringLiteral(".config"));
+    QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly) ||
+        dirs.write("XDG_PICTURES_DIR=\"$HOME/" + picturesSetting.toUtf8() + "\"\n") < 0)
+        qWarning("cannot write %s", qPrintable(dirs.fileName()));
+}
+
+UserFolders::~UserFolders()
+{
+    qputenv("HOME", m_home);
+    if (m_hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", m_configHome);
+}
+
 } // namespace lorvik::test

@@ -91,4 +91,40 @@ private:
     QList<qint64> m_before;
 };
 
+// Makes a folder read-only for everyone, root included (no write permission and, where the file
+// system allows it, the immutable attribute), and undoes it when it goes out of scope.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // True when not even this process (root) can create a file in it.
+    bool effective() const;
+
+private:
+    QString m_folder;
+    bool m_immutable = false;
+};
+
+// The reader's own folders as a program finds them, for as long as it lives: the home folder and,
+// when given, the desktop's setting of the pictures folder, a path under home written to
+// ~/.config/user-dirs.dirs as xdg-user-dirs writes it ("图片" on a Chinese desktop). This process's
+// HOME and XDG_CONFIG_HOME come back afterwards.
+class UserFolders
+{
+public:
+    explicit UserFolders(const QString &home, const QString &picturesSetting = {});
+    ~UserFolders();
+    UserFolders(const UserFolders &) = delete;
+    UserFolders &operator=(const UserFolders &) = delete;
+
+private:
+    QByteArray m_home;
+    QByteArray m_configHome;
+    bool m_hadConfigHome = false;
+};
+
 } // namespace lorvik::test

@@ -101,28 +101,4 @@ QByteArray onePixelBmp(quint8 blue, quint8 green, quint8 red)
     return bmp;
 }
 
-ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
-{
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                      QFile::ReadOther | QFile::ExeOther);
-    m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
-}
-
-ReadOnlyFolder::~ReadOnlyFolder()
-{
-    if (m_immutable)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-bool ReadOnlyFolder::effective() const
-{
-    QFile probe(m_folder + QStringLiteral("/.probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        return false;
-    }
-    return true;
-}
-
 } // namespace lorvik::test

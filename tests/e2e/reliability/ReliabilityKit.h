@@ -35,22 +35,4 @@ QStringList strayFiles(const QString &folder, const QStringList &expected);
 // A tiny valid capture file: a 1 x 1 BMP of one colour.
 QByteArray onePixelBmp(quint8 blue, quint8 green, quint8 red);
 
-// Makes a folder read-only for everyone, root included (no write permission and, where the file
-// system allows it, the immutable attribute), and undoes it when it goes out of scope.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder(const QString &folder);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-
-    // True when not even this process (root) can create a file in it.
-    bool effective() const;
-
-private:
-    QString m_folder;
-    bool m_immutable = false;
-};
-
 } // namespace lorvik::test
