@@ -47,7 +47,7 @@ reliability-report:
 install: build
 	@bash scripts/install-user $(BUILD)/Lorvik
 
-# Removes it again; config.ini (the favourites) stays unless PURGE=1.
+# Removes what install put there and nothing else; config.ini, tmp.bmp and webdata stay unless PURGE=1.
 uninstall:
 	@bash scripts/uninstall-user
 

@@ -2,20 +2,81 @@
 
 #include "SafeCopy.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
 
 namespace lorvik {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcCapture, "lorvik.capture")
+
 const QString Caption = QStringLiteral("网页抓图");
 const QString SaveCaption = QStringLiteral("保存图像");
 const QString PictureName = QStringLiteral("抓图");
 const QString SaveFilter = QStringLiteral("图像文件 (*.bmp)");
+const QString NoCaptureText = QStringLiteral("截图失败，没有可保存的图像");
+
+// The box after a save that failed: what was not saved, where, and why.
+const QString MessageTitle = QStringLiteral("提示");
+const QString SaveFailedText = QStringLiteral("图像没有保存。\n%1\n原因：%2");
+const QString NoSpaceReason = QStringLiteral("磁盘空间不足");
+const QString TooLargeReason = QStringLiteral("文件超出了系统允许的大小");
+const QString NoPermissionReason = QStringLiteral("没有写入这个文件夹的权限");
+const QString ReadOnlyDiskReason = QStringLiteral("磁盘是只读的");
+const QString FolderGoneReason = QStringLiteral("文件夹不存在");
+const QString CaptureGoneReason = QStringLiteral("截图文件已不存在");
+
+// Why a copy failed, in the reader's words, from the errno the failure left.
+QString saveFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return NoSpaceReason;
+    case EFBIG:
+        return TooLargeReason;
+    case EACCES:
+    case EPERM:
+        return NoPermissionReason;
+    case EROFS:
+        return ReadOnlyDiskReason;
+    case ENOENT:
+    case ENOTDIR:
+        return FolderGoneReason;
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The errno of a copy's failure, 0 when the copy is in place. A copy that reports only success or
+// failure leaves its reason in errno, as the system call that failed set it.
+template <typename Result> int copyError(const Result &result, int errnoAfter)
+{
+    if constexpr (std::is_same_v<Result, bool>)
+        return result ? 0 : (errnoAfter != 0 ? errnoAfter : EIO);
+    else
+        return result.ok() ? 0 : (result.error != 0 ? result.error : EIO);
+}
+
+// The folder of the last name chosen in the save dialog during this run.
+QString &lastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 // cmdSave: left 0, top 0, 1215 x 495 twips.
 const QRect SaveButtonGeometry(0, 0, 81, 33);
@@ -37,8 +98,11 @@ frmPic::frmPic(SaveNameChooser chooser, QWidget *parent)
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picture"));
-    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_picture->setAccessibleName(PictureName);
+    m_picture->setWordWrap(true);
+    // Until a capture is set there is none: the window says so where the picture would be.
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setText(NoCaptureText);
 
     cmdSave = new QPushButton(SaveCaption, this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -62,15 +126,29 @@ bool frmPic::setCapture(const QString &capturePath, qreal ratio)
         return false;
     }
     picture.setDevicePixelRatio(ratio);
+    m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_picture->setPixmap(picture);
     return true;
 }
 
+QString frmPic::saveStartFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 QString frmPic::chooseSaveName(QWidget *parent)
 {
-    // No title, folder or default extension: the name comes back exactly as the user gave it.
-    return QFileDialog::getSaveFileName(parent, QString(), QString(), SaveFilter, nullptr,
-                                        QFileDialog::DontUseNativeDialog);
+    // The dialog never starts in the working folder: started from its launcher, the program runs in
+    // its own folder, where a picture saved unawares would be lost from sight.
+    QString &last = lastSaveFolder();
+    const QString start = !last.isEmpty() && QFileInfo(last).isDir() ? last : saveStartFolder();
+    // No title or default extension: the name comes back exactly as the user gave it.
+    const QString name = QFileDialog::getSaveFileName(parent, QString(), start, SaveFilter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (!name.isEmpty())
+        last = QFileInfo(name).absolutePath();
+    return name;
 }
 
 void frmPic::handleSaveClick()
@@ -78,7 +156,24 @@ void frmPic::handleSaveClick()
     const QString target = m_chooser(this);
     if (target.isEmpty() || m_capturePath.isEmpty())
         return;
-    copyFileWhole(m_capturePath, target); // a failed copy is skipped; the window stays open
+    if (!QFileInfo::exists(m_capturePath)) {
+        showSaveFailure(target, CaptureGoneReason);
+        return;
+    }
+    errno = 0;
+    const auto copied = copyFileWhole(m_capturePath, target);
+    if (const int error = copyError(copied, errno); error != 0)
+        showSaveFailure(target, saveFailureReason(error));
+}
+
+// A save that failed is told, never passed over: the reader would take the picture for saved. The
+// preview stays open for another try.
+void frmPic::showSaveFailure(const QString &target, const QString &reason)
+{
+    qCWarning(lcCapture) << "capture not saved to" << target << reason;
+    QMessageBox box(QMessageBox::Warning, MessageTitle,
+                    SaveFailedText.arg(QDir::toNativeSeparators(target), reason), QMessageBox::Ok, this);
+    box.exec();
 }
 
 // The outer size includes the frame, which the window system reports only once the window is

@@ -32,13 +32,19 @@ public:
 
     // Shows the capture file as the window's picture, ratio device pixels to one logical pixel, and
     // makes it the file that saving copies. False when the picture could not be loaded: the window
-    // then shows none, and saving still copies the file. Without this call the window shows no
-    // picture and saving copies nothing.
+    // then shows none, and saving still copies the file. Without this call there was no capture: the
+    // window says so where the picture would be, and saving copies nothing.
     bool setCapture(const QString &capturePath, qreal ratio);
     QString capturePath() const { return m_capturePath; }
 
-    // The real save dialog, over parent, offering the image file type.
+    // The real save dialog, over parent, offering the image file type. It starts in the folder of
+    // the last name chosen in it during this run, else in saveStartFolder().
     static QString chooseSaveName(QWidget *parent);
+
+    // Where people keep pictures: the desktop's pictures folder when it exists, else the home
+    // folder. Never the working folder, which for a program started from its launcher is the
+    // program folder.
+    static QString saveStartFolder();
 
     QPushButton *cmdSave = nullptr;
 
@@ -49,6 +55,7 @@ protected:
 
 private:
     void handleSaveClick();
+    void showSaveFailure(const QString &target, const QString &reason);
     void fitToOuterSize();
 
     SaveNameChooser m_chooser;

@@ -46,6 +46,8 @@ class FaultInjectionTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase();
+
     void readOnlyFolderStartsWorksAndClosesWithTheOldFilesUntouched();
     void filesThatAreFoldersStayFoldersAndTheProgramWorksOn();
     void danglingLinksAreReplacedInTheFolderNeverWrittenThrough();
@@ -53,7 +55,17 @@ private Q_SLOTS:
     void fullDiskDuringWriteSetKeepsTheOldConfig();
     void fullDiskDuringCaptureKeepsTheOldCapture();
     void killedDuringWriteSetLeavesTheOldOrTheNewFileNeverAMix();
+
+private:
+    AutolaunchWatch m_buses;
 };
+
+void FaultInjectionTest::cleanupTestCase()
+{
+    // Every copy ran without a session bus (ProgramRun) and was ended: none was started for it.
+    QVERIFY2(m_buses.started().isEmpty(),
+             "a session bus was autolaunched on the test display and outlives the test");
+}
 
 void FaultInjectionTest::readOnlyFolderStartsWorksAndClosesWithTheOldFilesUntouched()
 {

@@ -31,9 +31,20 @@ class LargeInputTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase();
     void startsAndClosesWithinBounds_data();
     void startsAndClosesWithinBounds();
+
+private:
+    AutolaunchWatch m_buses;
 };
+
+void LargeInputTest::cleanupTestCase()
+{
+    // Every copy ran without a session bus (ProgramRun) and was ended: none was started for it.
+    QVERIFY2(m_buses.started().isEmpty(),
+             "a session bus was autolaunched on the test display and outlives the test");
+}
 
 void LargeInputTest::startsAndClosesWithinBounds_data()
 {

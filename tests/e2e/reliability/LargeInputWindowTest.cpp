@@ -4,6 +4,7 @@
 #include "LargeInputs.h"
 
 #include <ProgramFolderFixture.h>
+#include <ProgramRun.h>
 #include <UiTestMain.h>
 
 #include <CatalogStage.h>
@@ -68,11 +69,30 @@ class LargeInputWindowTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
     void hugeCatalogLoadsEveryNewspaperCutToTheReadLimit();
     void noiseLoadsWhatTheCatalogStageFindsInIt();
     void countWithoutEntriesGivesThatManyEmptyFavourites();
     void longValuesAreCutAtTheReadLimitWithoutSplittingACharacter();
+
+private:
+    AutolaunchWatch m_buses;
 };
+
+void LargeInputWindowTest::initTestCase()
+{
+    // The window and its browser engine run in this process: no session bus for them, and none
+    // started for them.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", NoSessionBus);
+}
+
+void LargeInputWindowTest::cleanupTestCase()
+{
+    QVERIFY2(m_buses.started().isEmpty(),
+             "a session bus was autolaunched on the test display and outlives the test");
+}
 
 void LargeInputWindowTest::hugeCatalogLoadsEveryNewspaperCutToTheReadLimit()
 {

@@ -11,15 +11,6 @@
 
 namespace lorvik::test {
 
-QString windowOf(qint64 pid, const QString &namePattern)
-{
-    const QString out =
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"), namePattern});
-    return out.section(QLatin1Char('\n'), 0, 0);
-}
-
 QProcess *startShown(ProgramRun &program, QString *window, int timeoutMs, qint64 *shownAfterMs)
 {
     QProcess *lorvik = nullptr;
@@ -44,44 +35,6 @@ QProcess *startShown(ProgramRun &program, QString *window, int timeoutMs, qint64
     if (window->isEmpty())
         qWarning("no main window within %d ms", timeoutMs);
     return lorvik;
-}
-
-void clickIn(const QString &window, QPoint inside)
-{
-    int x = 0, y = 0;
-    const QStringList geometry = run(QStringLiteral("xdotool"),
-                                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                     .split(QLatin1Char('\n'));
-    for (const QString &line : geometry) {
-        if (line.startsWith(QLatin1String("X=")))
-            x = line.mid(2).toInt();
-        if (line.startsWith(QLatin1String("Y=")))
-            y = line.mid(2).toInt();
-    }
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QString::number(x + inside.x()), QString::number(y + inside.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
-}
-
-bool captureAndClosePreview(qint64 pid, const QString &mainWindow)
-{
-    clickIn(mainWindow, CaptureHotSpot);
-    QString preview;
-    if (!waitFor([&] { return !(preview = windowOf(pid, PreviewWindowName)).isEmpty(); }, 30000)) {
-        qWarning("no preview window within 30 s; the program %s",
-                 ::kill(pid_t(pid), 0) == 0 ? "runs" : "has ended");
-        return false;
-    }
-    // Escape as a person types it: into the window that has the keyboard focus, which is given to the
-    // preview first. Tried a few times: without a window manager the focus may still be on its way.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), preview,
-                                        QStringLiteral("key"), QStringLiteral("Escape")});
-        if (waitFor([&] { return windowOf(pid, PreviewWindowName).isEmpty(); }, 3000))
-            return true;
-    }
-    qWarning("the preview window did not close on Escape");
-    return false;
 }
 
 bool endLikeShutdown(QProcess *program, int timeoutMs)
@@ -146,30 +99,6 @@ QByteArray onePixelBmp(quint8 blue, quint8 green, quint8 red)
     d[55] = char(green);
     d[56] = char(red);
     return bmp;
-}
-
-ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
-{
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                      QFile::ReadOther | QFile::ExeOther);
-    m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
-}
-
-ReadOnlyFolder::~ReadOnlyFolder()
-{
-    if (m_immutable)
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
-    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-bool ReadOnlyFolder::effective() const
-{
-    QFile probe(m_folder + QStringLiteral("/.probe"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        return false;
-    }
-    return true;
 }
 
 } // namespace lorvik::test

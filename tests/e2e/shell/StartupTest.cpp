@@ -9,7 +9,9 @@ using namespace lorvik::test;
 
 namespace {
 
-const QString MainWindowName = QStringLiteral("^Lorvik$");
+// Limits of the waits, generous for a busy machine: the browser engine starts slowly there.
+constexpr int StartMs = 90000;
+constexpr int ActMs = 30000;
 
 // A splash program that notes its start and, when asked to end, whether the main window was
 // already on screen at that moment; it honours SIGTERM by exiting 0.
@@ -20,14 +22,6 @@ trap 'if xdotool search --onlyvisible --name "^Lorvik$" >/dev/null 2>&1; then ec
 while :; do sleep 0.05; done
 )";
 
-QString windowOf(qint64 pid, const QString &name)
-{
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--pid"), QString::number(pid),
-                                                      QStringLiteral("--name"), name});
-    return out.section(QLatin1Char('\n'), 0, 0);
-}
-
 } // namespace
 
 class StartupTest : public QObject
@@ -35,11 +29,23 @@ class StartupTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase();
+
     void splashRunsDuringTheLoadAndEndsBeforeTheWindowShows();
     void withoutASplashFileTheProgramStartsQuietly();
     void aSecondCopySaysSoAndEndsWhileTheFirstRunsOn();
     void sigtermSavesWhatTheRunChangedWithoutAsking();
+
+private:
+    AutolaunchWatch m_buses;
 };
+
+void StartupTest::cleanupTestCase()
+{
+    // Every copy ran without a session bus and was ended: none was started for it on the display.
+    QVERIFY2(m_buses.started().isEmpty(),
+             "a session bus was autolaunched on the test display and outlives the test");
+}
 
 void StartupTest::splashRunsDuringTheLoadAndEndsBeforeTheWindowShows()
 {
@@ -50,14 +56,17 @@ void StartupTest::splashRunsDuringTheLoadAndEndsBeforeTheWindowShows()
         QVERIFY(program.copyProgram());
         QVERIFY(program.writeFile(QStringLiteral("pelmarasplash.dll"), SplashScript, true));
         QProcess *lorvik = program.start();
-        QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, 60000));
+        QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, StartMs,
+                        "the main window"));
 
         QFile log(program.folder() + QStringLiteral("/splash.log"));
         if (!waitFor([&] { return log.exists() && log.size() > 0; }, 5000)) {
             qInfo("attempt %d: the splash was ended before it ran its first line; trying again", attempt);
             continue;
         }
-        QVERIFY(waitFor([&] { return log.size() >= qint64(sizeof "start\nterm window-hidden\nexit 0\n") - 1; }, 5000));
+        QVERIFY(
+            waitFor([&] { return log.size() >= qint64(sizeof "start\nterm window-hidden\nexit 0\n") - 1; },
+                    5000, "the splash's last lines"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray("start\nterm window-hidden\nexit 0\n"));
         QCOMPARE(lorvik->state(), QProcess::Running);
@@ -71,9 +80,10 @@ void StartupTest::withoutASplashFileTheProgramStartsQuietly()
     ProgramRun program;
     QVERIFY(program.copyProgram());
     QProcess *lorvik = program.start();
-    QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, 60000));
-    QTest::qWait(1500);
-    QVERIFY(windowOf(lorvik->processId(), QStringLiteral("^提示$")).isEmpty());
+    QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, StartMs,
+                    "the main window"));
+    QTest::qWait(1500); // a while in which nothing else must show
+    QVERIFY(windowOf(lorvik->processId(), MessageBoxName).isEmpty());
     QCOMPARE(lorvik->state(), QProcess::Running);
 }
 
@@ -82,13 +92,14 @@ void StartupTest::aSecondCopySaysSoAndEndsWhileTheFirstRunsOn()
     ProgramRun program;
     QVERIFY(program.copyProgram());
     QProcess *first = program.start();
-    QVERIFY(waitFor([&] { return !windowOf(first->processId(), MainWindowName).isEmpty(); }, 60000));
+    QVERIFY(waitFor([&] { return !windowOf(first->processId(), MainWindowName).isEmpty(); }, StartMs,
+                    "the first copy's main window"));
     const QString firstWindow = windowOf(first->processId(), MainWindowName);
 
     QProcess *second = program.start();
     QString notice;
-    QVERIFY(waitFor([&] { return !(notice = windowOf(second->processId(), QStringLiteral("^提示$"))).isEmpty(); },
-                    30000));
+    QVERIFY(waitFor([&] { return !(notice = windowOf(second->processId(), MessageBoxName)).isEmpty(); },
+                    StartMs, "the second copy's notice"));
     // The second copy shows nothing else: no main window of its own.
     QVERIFY(windowOf(second->processId(), MainWindowName).isEmpty());
     // The notice carries the program's icon, like every window of the program.
@@ -98,9 +109,9 @@ void StartupTest::aSecondCopySaysSoAndEndsWhileTheFirstRunsOn()
 
     // Answer as a person would: the notice has a single OK button, which has the focus.
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), notice});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), notice,
-                                    QStringLiteral("Return")});
-    QVERIFY(second->waitForFinished(20000));
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("key"), QStringLiteral("--window"), notice, QStringLiteral("Return")});
+    QVERIFY2(second->waitForFinished(ActMs), "the second copy did not end after its notice was answered");
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
 
@@ -115,32 +126,24 @@ void StartupTest::sigtermSavesWhatTheRunChangedWithoutAsking()
     QVERIFY(program.writeFile(QStringLiteral("config.ini"), "; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n"));
     QProcess *lorvik = program.start();
     QString window;
-    QVERIFY(waitFor([&] { return !(window = windowOf(lorvik->processId(), MainWindowName)).isEmpty(); }, 60000));
+    QVERIFY(waitFor([&] { return !(window = windowOf(lorvik->processId(), MainWindowName)).isEmpty(); },
+                    StartMs, "the main window"));
 
     // Switch to the favourites view with the mouse: "收藏" lies at 80..137, 96..121 inside the window.
-    const QStringList geometry =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-            .split(QLatin1Char('\n'));
-    int x = 0, y = 0;
-    for (const QString &line : geometry) {
-        if (line.startsWith(QLatin1String("X=")))
-            x = line.mid(2).toInt();
-        if (line.startsWith(QLatin1String("Y=")))
-            y = line.mid(2).toInt();
-    }
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x + 108), QString::number(y + 108),
-                                    QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(500);
+    // The program handles its input in order: once a capture started after the click has shown its
+    // preview, the click has been handled, however busy the machine.
+    clickIn(window, FavouritesOption);
+    QVERIFY2(captureAndClosePreview(lorvik->processId(), window), "the click was never seen to be handled");
 
     ::kill(static_cast<pid_t>(lorvik->processId()), SIGTERM);
-    QVERIFY(lorvik->waitForFinished(20000));
+    QVERIFY2(lorvik->waitForFinished(StartMs), "the program did not end after SIGTERM");
     QCOMPARE(lorvik->exitStatus(), QProcess::NormalExit);
     QCOMPARE(lorvik->exitCode(), 0);
     QFile config(program.folder() + QStringLiteral("/config.ini"));
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(config.readAll(), QByteArray("; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n[system]\r\nsc=1\r\n"));
     // No question was left on screen.
-    QVERIFY(windowOf(lorvik->processId(), QStringLiteral("^提示$")).isEmpty());
+    QVERIFY(windowOf(lorvik->processId(), MessageBoxName).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -1,6 +1,7 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "XWindows.h"
 
+#include <ProgramRun.h>
 #include <UiTestMain.h>
 
 #include <QDBusArgument>
@@ -9,10 +10,13 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QProcess>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -32,22 +36,11 @@ const QByteArray DialogType = "_NET_WM_WINDOW_TYPE_DIALOG";
 const QByteArray ToolTipType = "_NET_WM_WINDOW_TYPE_TOOLTIP";
 
 constexpr int StartMs = 90000; // the browser engine starts slowly on a shared machine
-constexpr int ActMs = 15000;
+constexpr int ActMs = 30000;
 constexpr int QuietMs = 1500; // how long "nothing happens" is watched for
 
 // The tray menu's items, by their place: Down from the top, skipping the separator.
 enum MenuItem { ShowItem = 1, HideItem = 2, ExitItem = 3 };
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QTest::qWait(100);
-    }
-    return condition();
-}
 
 // Holds for the whole period: nothing that should not happen happens meanwhile.
 bool staysTrue(const std::function<bool()> &condition, int periodMs)
@@ -92,7 +85,7 @@ QSize toolTipSizeFor(const QString &text)
             }
             return size.isValid();
         },
-        ActMs);
+        ActMs, "a tooltip of this process");
     QToolTip::hideText();
     return size;
 }
@@ -137,6 +130,7 @@ class TrayIconTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
 
     void withoutNotificationAreaTheProgramWorksAndClosesNormally();
@@ -174,18 +168,29 @@ private:
 
     XWindows m_x;
     QTemporaryDir m_runtimeDir; // XDG_RUNTIME_DIR of the children: no session bus in it
+    AutolaunchWatch m_buses;
     std::unique_ptr<QTemporaryDir> m_folder;
     QList<QProcess *> m_children; // killed at the end of every test, whatever happened
     QProcess *m_trayer = nullptr;
     QProcess *m_program = nullptr;
+    QElapsedTimer m_lastPress; // the last press on the icon
 };
 
 void TrayIconTest::initTestCase()
 {
+    // This process shows windows too (the tooltips it measures): it must not start a bus either.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", NoSessionBus);
     QVERIFY2(m_x.connected(), "no X display");
     QVERIFY(m_runtimeDir.isValid());
     QVERIFY2(QFile::exists(qEnvironmentVariable("LORVIK_STAGE_DIR") + QStringLiteral("/lorvik")),
              "LORVIK_STAGE_DIR holds no program");
+}
+
+void TrayIconTest::cleanupTestCase()
+{
+    // Nothing started here found a bus to start by itself: none outlives the test on the display.
+    QVERIFY2(m_buses.started().isEmpty(),
+             "a session bus was autolaunched on the test display and outlives the test");
 }
 
 void TrayIconTest::cleanup()
@@ -206,13 +211,16 @@ void TrayIconTest::cleanup()
     m_trayer = nullptr;
     m_program = nullptr;
     m_folder.reset();
+    m_lastPress.invalidate();
 }
 
 QProcessEnvironment TrayIconTest::cleanEnvironment() const
 {
-    // No session bus: Qt then shows the icon through the XEmbed notification area.
+    // No session bus: Qt then shows the icon through the XEmbed notification area. Said explicitly:
+    // given no address at all, D-Bus would start a bus for the program on the display (where
+    // dbus-x11 is installed), and that bus would serve every later program there.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QLatin1String(NoSessionBus));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     return env;
@@ -239,7 +247,8 @@ bool TrayIconTest::startTrayer()
                            QStringLiteral("32"), QStringLiteral("--SetDockType"), QStringLiteral("false"),
                            QStringLiteral("--transparent"), QStringLiteral("false")},
                           cleanEnvironment());
-    return waitFor([this] { return !m_x.viewableWindowsOf(m_trayer->processId()).isEmpty(); }, ActMs);
+    return waitFor([this] { return !m_x.viewableWindowsOf(m_trayer->processId()).isEmpty(); }, ActMs,
+                   "the notification area (trayer)");
 }
 
 bool TrayIconTest::startProgram(const QProcessEnvironment &env)
@@ -252,7 +261,7 @@ bool TrayIconTest::startProgram(const QProcessEnvironment &env)
             QFile::copy(stage + QLatin1Char('/') + name, m_folder->filePath(name));
     }
     m_program = startChild(m_folder->filePath(QStringLiteral("lorvik")), {}, env);
-    return waitFor([this] { return programRunning() && mainWindowShown(); }, StartMs);
+    return waitFor([this] { return programRunning() && mainWindowShown(); }, StartMs, "the main window");
 }
 
 xcb_window_t TrayIconTest::popupMenu()
@@ -276,37 +285,44 @@ xcb_window_t TrayIconTest::question(xcb_window_t other)
 }
 
 // Mouse actions on the icon, as xdotool words after "mousemove --window <icon> 5 5". The tray is
-// raised first: with no window manager, the maximised main window may lie over it.
+// raised first: with no window manager, the maximised main window may lie over it. Two presses closer
+// together than the double-click interval are a double click, and a right double click opens no
+// menu: like two gestures of a person, a press on the icon comes well after the one before, however
+// quickly the program answered that one.
 bool TrayIconTest::onIcon(const QStringList &actions)
 {
     const xcb_window_t target = icon();
     if (target == NoWindow)
         return false;
+    const int apart = qMax(QuietMs, 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (m_lastPress.isValid() && m_lastPress.elapsed() < apart)
+        QTest::qWait(int(apart - m_lastPress.elapsed()));
     for (xcb_window_t w : m_x.viewableWindowsOf(m_trayer->processId()))
         xdotool({QStringLiteral("windowraise"), id(w)});
-    return xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), id(target),
-                               QStringLiteral("5"), QStringLiteral("5")} +
-                   actions);
+    const bool done = xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"), id(target),
+                                          QStringLiteral("5"), QStringLiteral("5")} +
+                              actions);
+    if (actions.contains(QStringLiteral("click")) || actions.contains(QStringLiteral("mousedown")))
+        m_lastPress.start();
+    return done;
 }
 
 bool TrayIconTest::openMenuWithRightClick()
 {
     if (!onIcon({QStringLiteral("click"), QStringLiteral("3")}))
         return false;
-    if (!waitFor([this] { return popupMenu() != NoWindow; }, ActMs))
-        return false;
-    QTest::qWait(300); // the menu takes the keyboard once it is mapped
-    return true;
+    return waitFor([this] { return popupMenu() != NoWindow; }, ActMs, "the icon's menu");
 }
 
 // Picks an item with the keyboard, as a person might; 0 dismisses the menu with Esc.
 bool TrayIconTest::chooseMenuItem(int item)
 {
+    // The menu holds the keyboard from the moment it is on screen.
     QStringList keys{QStringLiteral("key")};
     for (int i = 0; i < item; ++i)
         keys << QStringLiteral("Down");
     keys << (item == 0 ? QStringLiteral("Escape") : QStringLiteral("Return"));
-    return xdotool(keys) && waitFor([this] { return popupMenu() == NoWindow; }, ActMs);
+    return xdotool(keys) && waitFor([this] { return popupMenu() == NoWindow; }, ActMs, "the menu to close");
 }
 
 // Return presses OK, the default button; Escape is Cancel.
@@ -316,7 +332,7 @@ bool TrayIconTest::answer(xcb_window_t box, const QString &key)
     // the box has gone, and it may report a failure then. Judge by the box.
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id(box)});
     xdotool({QStringLiteral("key"), key});
-    return waitFor([&] { return !m_x.isViewable(box); }, ActMs);
+    return waitFor([&] { return !m_x.isViewable(box); }, ActMs, "the box to close");
 }
 
 // "退出程序", then the two questions: the menu's own and the closing's. An empty second answer
@@ -326,12 +342,13 @@ bool TrayIconTest::exitFromMenu(const QString &firstAnswer, const QString &secon
     if (!openMenuWithRightClick() || !chooseMenuItem(ExitItem))
         return false;
     xcb_window_t first = NoWindow;
-    if (!waitFor([&] { return (first = question()) != NoWindow; }, ActMs) || !answer(first, firstAnswer))
+    if (!waitFor([&] { return (first = question()) != NoWindow; }, ActMs, "the question box") ||
+        !answer(first, firstAnswer))
         return false;
     if (secondAnswer.isEmpty())
         return staysTrue([&] { return question(first) == NoWindow; }, QuietMs);
     xcb_window_t second = NoWindow;
-    if (!waitFor([&] { return (second = question(first)) != NoWindow; }, ActMs))
+    if (!waitFor([&] { return (second = question(first)) != NoWindow; }, ActMs, "the second question box"))
         return false;
     return answer(second, secondAnswer);
 }
@@ -343,12 +360,12 @@ void TrayIconTest::withoutNotificationAreaTheProgramWorksAndClosesNormally()
 
     // A notification area that starts later gets the icon without the program being asked.
     QVERIFY(startTrayer());
-    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs));
+    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs, "the icon in the notification area"));
 
     // The close box: the closing question, OK, and the program ends.
     m_x.requestClose(mainWindow());
     xcb_window_t box = NoWindow;
-    QVERIFY(waitFor([&] { return (box = question()) != NoWindow; }, ActMs));
+    QVERIFY(waitFor([&] { return (box = question()) != NoWindow; }, ActMs, "the question box"));
     QVERIFY(answer(box, QStringLiteral("Return")));
     QVERIFY(m_program->waitForFinished(ActMs));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
@@ -360,7 +377,8 @@ void TrayIconTest::iconShowsTheWindowIconWithItsTip()
     QVERIFY(startTrayer());
     QVERIFY(startProgram(cleanEnvironment()));
     xcb_window_t trayIcon = NoWindow;
-    QVERIFY(waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs));
+    QVERIFY(
+        waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs, "the icon in the notification area"));
 
     // The tip's text is drawn, not readable from outside: compare the size of the tooltip window
     // the program shows with the size Qt gives the expected text here, and check that the
@@ -377,7 +395,7 @@ void TrayIconTest::iconShowsTheWindowIconWithItsTip()
             tip = tips.isEmpty() ? NoWindow : tips.constFirst();
             return tip != NoWindow;
         },
-        ActMs));
+        ActMs, "the icon's tip"));
     QCOMPARE(m_x.geometry(tip).size(), expected);
 }
 
@@ -385,7 +403,7 @@ void TrayIconTest::doubleClickTogglesTheWindowAndSingleClickDoesNothing()
 {
     QVERIFY(startTrayer());
     QVERIFY(startProgram(cleanEnvironment()));
-    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs));
+    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs, "the icon in the notification area"));
     const QStringList doubleClick{QStringLiteral("click"),   QStringLiteral("--repeat"), QStringLiteral("2"),
                                   QStringLiteral("--delay"), QStringLiteral("80"),       QStringLiteral("1")};
 
@@ -393,7 +411,7 @@ void TrayIconTest::doubleClickTogglesTheWindowAndSingleClickDoesNothing()
     QVERIFY(staysTrue([this] { return mainWindowShown(); }, QuietMs));
 
     QVERIFY(onIcon(doubleClick));
-    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs, "the main window to hide"));
     // The icon stays while the window is hidden: it is the way back.
     QVERIFY(icon() != NoWindow);
 
@@ -401,7 +419,7 @@ void TrayIconTest::doubleClickTogglesTheWindowAndSingleClickDoesNothing()
     QVERIFY(staysTrue([this] { return !mainWindowShown() && programRunning(); }, QuietMs));
 
     QVERIFY(onIcon(doubleClick));
-    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs, "the main window to show"));
     QTest::qWait(QuietMs); // apart from the next gesture, so the two do not join into one
 
     // The middle button and the right press alone do nothing either.
@@ -414,14 +432,13 @@ void TrayIconTest::rightButtonReleaseOpensTheMenuAndItsItemsAct()
 {
     QVERIFY(startTrayer());
     QVERIFY(startProgram(cleanEnvironment()));
-    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs));
+    QVERIFY(waitFor([this] { return icon() != NoWindow; }, ActMs, "the icon in the notification area"));
 
     // Pressing the right button opens nothing; releasing it opens the menu.
     QVERIFY(onIcon({QStringLiteral("mousedown"), QStringLiteral("3")}));
     QVERIFY(staysTrue([this] { return popupMenu() == NoWindow; }, QuietMs));
     QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("3")}));
-    QVERIFY(waitFor([this] { return popupMenu() != NoWindow; }, ActMs));
-    QTest::qWait(300);
+    QVERIFY(waitFor([this] { return popupMenu() != NoWindow; }, ActMs, "the icon's menu"));
     QVERIFY(chooseMenuItem(0)); // Esc: nothing
     QVERIFY(staysTrue([this] { return mainWindowShown(); }, QuietMs));
 
@@ -431,7 +448,7 @@ void TrayIconTest::rightButtonReleaseOpensTheMenuAndItsItemsAct()
 
     QVERIFY(openMenuWithRightClick());
     QVERIFY(chooseMenuItem(HideItem));
-    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs, "the main window to hide"));
 
     QVERIFY(openMenuWithRightClick()); // the menu opens while the window is hidden
     QVERIFY(chooseMenuItem(HideItem)); // on a hidden window: no change
@@ -439,7 +456,7 @@ void TrayIconTest::rightButtonReleaseOpensTheMenuAndItsItemsAct()
 
     QVERIFY(openMenuWithRightClick());
     QVERIFY(chooseMenuItem(ShowItem));
-    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs, "the main window to show"));
     QVERIFY(icon() != NoWindow);
 }
 
@@ -448,7 +465,8 @@ void TrayIconTest::cancelAtEitherExitQuestionKeepsProgramWindowAndIcon()
     QVERIFY(startTrayer());
     QVERIFY(startProgram(cleanEnvironment()));
     xcb_window_t trayIcon = NoWindow;
-    QVERIFY(waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs));
+    QVERIFY(
+        waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs, "the icon in the notification area"));
 
     // Cancel at the menu's own question: no second question, nothing changes.
     QVERIFY(exitFromMenu(QStringLiteral("Escape"), {}));
@@ -464,7 +482,7 @@ void TrayIconTest::cancelAtEitherExitQuestionKeepsProgramWindowAndIcon()
     // The same with the window hidden: it stays hidden.
     QVERIFY(openMenuWithRightClick());
     QVERIFY(chooseMenuItem(HideItem));
-    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs, "the main window to hide"));
     QVERIFY(exitFromMenu(QStringLiteral("Return"), QStringLiteral("Escape")));
     QVERIFY(staysTrue([this] { return programRunning() && !mainWindowShown(); }, QuietMs));
     QCOMPARE(icon(), trayIcon);
@@ -472,7 +490,7 @@ void TrayIconTest::cancelAtEitherExitQuestionKeepsProgramWindowAndIcon()
     // And the program still answers its icon.
     QVERIFY(openMenuWithRightClick());
     QVERIFY(chooseMenuItem(ShowItem));
-    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs, "the main window to show"));
 }
 
 void TrayIconTest::okAtBothExitQuestionsEndsTheProgramAndTheIconGoes()
@@ -480,18 +498,19 @@ void TrayIconTest::okAtBothExitQuestionsEndsTheProgramAndTheIconGoes()
     QVERIFY(startTrayer());
     QVERIFY(startProgram(cleanEnvironment()));
     xcb_window_t trayIcon = NoWindow;
-    QVERIFY(waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs));
+    QVERIFY(
+        waitFor([&] { return (trayIcon = icon()) != NoWindow; }, ActMs, "the icon in the notification area"));
 
     // From a hidden window: the closing runs all the same.
     QVERIFY(openMenuWithRightClick());
     QVERIFY(chooseMenuItem(HideItem));
-    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs, "the main window to hide"));
 
     QVERIFY(exitFromMenu(QStringLiteral("Return"), QStringLiteral("Return")));
     QVERIFY(m_program->waitForFinished(ActMs));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
-    QVERIFY(waitFor([&] { return !m_x.exists(trayIcon); }, ActMs));
+    QVERIFY(waitFor([&] { return !m_x.exists(trayIcon); }, ActMs, "the icon to go"));
     QCOMPARE(m_trayer->state(), QProcess::Running);
 }
 
@@ -518,7 +537,8 @@ void TrayIconTest::activationOnlyHostTogglesTheWindowOnActivation()
     QProcessEnvironment env = cleanEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     QVERIFY(startProgram(env));
-    QVERIFY(waitFor([&] { return !watcher.items().isEmpty(); }, ActMs));
+    QVERIFY(waitFor([&] { return !watcher.items().isEmpty(); }, ActMs,
+                    "the icon's registration with the panel's host"));
     const QString item = watcher.items().constFirst();
     const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
@@ -564,23 +584,23 @@ void TrayIconTest::activationOnlyHostTogglesTheWindowOnActivation()
 
     // An activation, the only click such a host reports, toggles the window both ways.
     QVERIFY(click(QStringLiteral("Activate")));
-    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return !mainWindowShown(); }, ActMs, "the main window to hide"));
     QVERIFY(click(QStringLiteral("Activate")));
-    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs));
+    QVERIFY(waitFor([this] { return mainWindowShown(); }, ActMs, "the main window to show"));
     QVERIFY(click(QStringLiteral("SecondaryActivate")));
     QVERIFY(staysTrue([this] { return mainWindowShown() && popupMenu() == NoWindow; }, QuietMs));
 
     // The host's context request opens the same menu; "退出程序" and OK twice end the program.
     QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200")}));
     QVERIFY(click(QStringLiteral("ContextMenu")));
-    QVERIFY(waitFor([this] { return popupMenu() != NoWindow; }, ActMs));
-    QTest::qWait(300);
+    QVERIFY(waitFor([this] { return popupMenu() != NoWindow; }, ActMs, "the icon's menu"));
     QVERIFY(chooseMenuItem(ExitItem));
     xcb_window_t first = NoWindow;
-    QVERIFY(waitFor([&] { return (first = question()) != NoWindow; }, ActMs));
+    QVERIFY(waitFor([&] { return (first = question()) != NoWindow; }, ActMs, "the question box"));
     QVERIFY(answer(first, QStringLiteral("Return")));
     xcb_window_t second = NoWindow;
-    QVERIFY(waitFor([&] { return (second = question(first)) != NoWindow; }, ActMs));
+    QVERIFY(
+        waitFor([&] { return (second = question(first)) != NoWindow; }, ActMs, "the second question box"));
     QVERIFY(answer(second, QStringLiteral("Return")));
     QVERIFY(m_program->waitForFinished(ActMs));
     QCOMPARE(m_program->exitCode(), 0);

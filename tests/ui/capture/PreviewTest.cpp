@@ -1,7 +1,10 @@
+#include "../../unit/capture/FileSizeLimit.h"
+
 #include <BmpFile.h>
 #include <Dialogs.h>
 #include <ObjectNames.h>
 #include <ProgramFolderFixture.h>
+#include <ProgramRun.h>
 #include <UiTestMain.h>
 #include <WidgetLookup.h>
 #include <frmPic.h>
@@ -14,8 +17,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <deque>
+#include <optional>
 
 using lorvik::frmPic;
 using namespace lorvik::test;
@@ -94,12 +100,33 @@ class PreviewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+
     void showsTheCaptureAtItsNaturalSizeUnderTheSaveButton();
     void savesCopiesUntilClosedAndCancellingSavesNothing();
     void theSaveDialogKeepsExactlyTheTypedName();
     void aCopyThatFailsLeavesNoFileAndTheWindowOpen();
     void withoutACaptureItShowsAndSavesNothing();
+    void aCaptureThatWroteNoFileSaysSoWhereThePictureWouldBe();
+    void aFailedSaveSaysWhyAndKeepsTheOldFile_data();
+    void aFailedSaveSaysWhyAndKeepsTheOldFile();
+    void theSaveDialogStartsWherePeopleKeepPictures_data();
+    void theSaveDialogStartsWherePeopleKeepPictures();
+    void theSaveDialogStartsNextInTheFolderLastUsed();
+
+private:
+    QTemporaryDir m_settings;
 };
+
+void PreviewTest::initTestCase()
+{
+    // The file dialog keeps its state in the user's settings, in a folder Qt fixes at their first use.
+    // Fixed here, in a folder of the test's own, it stays put when the tests move HOME, and no
+    // folder of an earlier test comes back as the dialog writes its state.
+    QVERIFY(m_settings.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settings.path()));
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).sync();
+}
 
 void PreviewTest::showsTheCaptureAtItsNaturalSizeUnderTheSaveButton()
 {
@@ -198,9 +225,8 @@ void PreviewTest::theSaveDialogKeepsExactlyTheTypedName()
     preview.setCapture(folder.file("tmp.bmp"), screenRatio());
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
-    // the dialog starts in the current folder: the name typed is taken there
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    // without a pictures folder the dialog starts in the home folder: the name typed is taken there
+    UserFolders user(folder.path());
 
     QStringList filters;
     QWidget *dialogParent = nullptr;
@@ -222,7 +248,6 @@ void PreviewTest::theSaveDialogKeepsExactlyTheTypedName()
 
     onNextModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
-    QDir::setCurrent(before);
 
     QCOMPARE(filters, QStringList{QStringLiteral("图像文件 (*.bmp)")});
     QCOMPARE(dialogParent, &preview);
@@ -245,9 +270,14 @@ void PreviewTest::aCopyThatFailsLeavesNoFileAndTheWindowOpen()
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
 
-    for (int i = 0; i < 3; ++i)
+    QList<SeenMessageBox> boxes(2);
+    for (int i = 0; i < 3; ++i) {
+        if (i < 2) // the two that fail are told
+            answerNextMessageBox(QMessageBox::Ok, &boxes[i]);
         QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
+    }
 
+    QVERIFY(boxes[0].seen && boxes[1].seen);
     QVERIFY(preview.isVisible());
     QCOMPARE(filesIn(folder.path()), (QStringList{"copy.bmp", "plain", "tmp.bmp"}));
     QCOMPARE(readAll(folder.file("copy.bmp")), capture);
@@ -271,6 +301,219 @@ void PreviewTest::withoutACaptureItShowsAndSavesNothing()
 
     QCOMPARE(filesIn(folder.path()), QStringList{"tmp.bmp"});
     QCOMPARE(readAll(folder.file("tmp.bmp")), earlier);
+}
+
+void PreviewTest::aCaptureThatWroteNoFileSaysSoWhereThePictureWouldBe()
+{
+    ProgramFolderFixture folder;
+    writeCapture(folder.file("tmp.bmp"));
+    frmPic failed; // the capture wrote no file: no capture is set
+    failed.setOuterSize(PaneOuter);
+    failed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&failed));
+    auto *where = failed.findChild<QLabel *>(QStringLiteral("picture"));
+    QVERIFY(where);
+    QVERIFY(where->isVisible());
+    QCOMPARE(where->text(), QStringLiteral("截图失败，没有可保存的图像"));
+    QVERIFY(where->pixmap().isNull());
+
+    frmPic captured;
+    captured.setOuterSize(PaneOuter);
+    QVERIFY(captured.setCapture(folder.file("tmp.bmp"), screenRatio()));
+    captured.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&captured));
+    auto *picture = captured.findChild<QLabel *>(QStringLiteral("picture"));
+    QVERIFY(picture->text().isEmpty());
+    QVERIFY(!picture->pixmap().isNull());
+}
+
+void PreviewTest::aFailedSaveSaysWhyAndKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason"); // as the box gives it
+
+    QTest::newRow("a read-only folder") << "read-only"
+                                        << "没有写入这个文件夹的权限";
+    QTest::newRow("a file size limit, as a full disk stops a write") << "size limit"
+                                                                     << "文件超出了系统允许的大小";
+    QTest::newRow("a folder gone since it was chosen") << "gone"
+                                                       << "文件夹不存在";
+    QTest::newRow("the capture file gone since the capture") << "capture gone"
+                                                             << "截图文件已不存在";
+}
+
+void PreviewTest::aFailedSaveSaysWhyAndKeepsTheOldFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    ProgramFolderFixture folder;
+    const QByteArray capture = writeCapture(folder.file("tmp.bmp"));
+    QTemporaryDir pictures;
+    QVERIFY(QDir(pictures.path()).mkdir(QStringLiteral("saved")));
+    const QString saved = pictures.filePath(QStringLiteral("saved"));
+    const QByteArray old = "an older picture";
+    {
+        QFile f(saved + QStringLiteral("/old.bmp"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    }
+    const QString target = fault == QLatin1String("gone") ? pictures.filePath(QStringLiteral("gone/old.bmp"))
+                                                          : saved + QStringLiteral("/old.bmp");
+    ScriptedChooser dialog;
+    dialog.answers = {target};
+    frmPic preview(dialog.chooser());
+    preview.setOuterSize(PaneOuter);
+    QVERIFY(preview.setCapture(folder.file("tmp.bmp"), screenRatio()));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+
+    SeenMessageBox box;
+    answerNextMessageBox(QMessageBox::Ok, &box);
+    {
+        std::optional<ReadOnlyFolder> readOnly;
+        std::optional<FileSizeLimit> limit;
+        if (fault == QLatin1String("read-only")) {
+            readOnly.emplace(saved);
+            if (!readOnly->effective())
+                QSKIP("this file system lets the test's user write into a read-only folder");
+        } else if (fault == QLatin1String("capture gone")) {
+            QVERIFY(QFile::remove(folder.file("tmp.bmp")));
+        } else if (fault == QLatin1String("size limit")) {
+            limit.emplace(64 * 1024); // the capture is some 0.8 MB
+            QVERIFY(limit->active());
+        }
+        QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
+    }
+
+    QVERIFY2(box.seen, "no box told of the failed save");
+    QCOMPARE(box.title, QStringLiteral("提示"));
+    QVERIFY2(box.text.contains(QStringLiteral("图像没有保存")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(target), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(preview.isVisible());
+    // Nothing partial: the old file as it was, and nothing beside it.
+    QCOMPARE(readAll(saved + QStringLiteral("/old.bmp")), old);
+    QCOMPARE(QDir(saved).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("old.bmp")});
+    QVERIFY(!QFileInfo::exists(pictures.filePath(QStringLiteral("gone"))));
+    if (fault != QLatin1String("capture gone"))
+        QCOMPARE(readAll(folder.file("tmp.bmp")), capture);
+}
+
+void PreviewTest::theSaveDialogStartsWherePeopleKeepPictures_data()
+{
+    QTest::addColumn<QString>("setting");  // the desktop's XDG_PICTURES_DIR under home; empty: none
+    QTest::addColumn<QString>("existing"); // the folder under home that exists; empty: none
+    QTest::addColumn<QString>("start");    // where the dialog starts, under home; empty: home itself
+
+    QTest::newRow("the desktop's pictures folder") << "图片"
+                                                   << "图片"
+                                                   << "图片";
+    QTest::newRow("the usual pictures folder, no desktop setting") << ""
+                                                                   << "Pictures"
+                                                                   << "Pictures";
+    QTest::newRow("no pictures folder: home") << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("a pictures folder set but missing: home") << "图片"
+                                                             << "Pictures"
+                                                             << "";
+}
+
+void PreviewTest::theSaveDialogStartsWherePeopleKeepPictures()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, existing);
+    QFETCH(QString, start);
+    QTemporaryDir home;
+    if (!existing.isEmpty())
+        QVERIFY(QDir(home.path()).mkdir(existing));
+    UserFolders user(home.path(), setting);
+    // Started from its launcher, the program runs in its own folder.
+    ProgramFolderFixture folder;
+    writeCapture(folder.file("tmp.bmp"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    frmPic preview; // the real save dialog
+    preview.setOuterSize(PaneOuter);
+    preview.setCapture(folder.file("tmp.bmp"), screenRatio());
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QString opened;
+    onNextModal([&](QWidget *w) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
+
+    const QString expected =
+        start.isEmpty() ? QDir(home.path()).absolutePath() : QDir(home.filePath(start)).absolutePath();
+    QCOMPARE(opened, expected);
+    QVERIFY(opened != QDir(folder.path()).absolutePath());
+    QCOMPARE(filesIn(folder.path()), QStringList{"tmp.bmp"});
+}
+
+void PreviewTest::theSaveDialogStartsNextInTheFolderLastUsed()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString pictures = QDir(home.filePath(QStringLiteral("Pictures"))).absolutePath();
+    const QString elsewhere = QDir(home.filePath(QStringLiteral("elsewhere"))).absolutePath();
+    UserFolders user(home.path());
+    ProgramFolderFixture folder;
+    const QByteArray capture = writeCapture(folder.file("tmp.bmp"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    // Opens the dialog from the preview; with a name, goes to the folder as the reader would and
+    // saves there, else gives up. Gives where the dialog started.
+    const auto save = [](frmPic &preview, const QString &goTo, const QString &name) {
+        QString started;
+        onNextModal([&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog)
+                return;
+            started = dialog->directory().absolutePath();
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name.isEmpty() || !edit) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(goTo);
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
+        return started;
+    };
+
+    {
+        frmPic preview;
+        preview.setOuterSize(PaneOuter);
+        preview.setCapture(folder.file("tmp.bmp"), screenRatio());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(save(preview, elsewhere, QStringLiteral("first.bmp")), pictures);
+        QCOMPARE(readAll(elsewhere + QStringLiteral("/first.bmp")), capture);
+        QCOMPARE(save(preview, {}, {}), elsewhere);
+    }
+    // The next capture's preview too, for the rest of the run.
+    frmPic next;
+    next.setOuterSize(PaneOuter);
+    next.setCapture(folder.file("tmp.bmp"), screenRatio());
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QCOMPARE(save(next, {}, {}), elsewhere);
+    // A folder gone since is not offered again.
+    QVERIFY(QDir(elsewhere).removeRecursively());
+    QCOMPARE(save(next, {}, {}), pictures);
+    QCOMPARE(filesIn(folder.path()), QStringList{"tmp.bmp"});
 }
 
 LORVIK_UI_TEST_MAIN(PreviewTest)

@@ -1,5 +1,6 @@
 #include <Dialogs.h>
 #include <ProgramFolderFixture.h>
+#include <ProgramRun.h>
 #include <UiTestMain.h>
 #include <frmPic.h>
 
@@ -67,9 +68,8 @@ void SaveDialogTest::theSaveDialogSpeaksChineseFolderTypesIncluded()
     preview.setOuterSize({400, 300});
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
-    // The dialog opens in the current folder.
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    // Without a pictures folder the dialog opens in the home folder.
+    UserFolders user(folder.path());
 
     SeenDialog seen;
     bool opened = false;
@@ -82,7 +82,6 @@ void SaveDialogTest::theSaveDialogSpeaksChineseFolderTypesIncluded()
         dialog->reject();
     });
     QTest::mouseClick(preview.cmdSave, Qt::LeftButton);
-    QDir::setCurrent(before);
 
     QVERIFY(opened);
     QCOMPARE(seen.title, QStringLiteral("另存为"));
