@@ -1,12 +1,12 @@
 #include "frmPic.h"
 
+#include "CaptureLog.h"
 #include "SafeCopy.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -15,13 +15,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 
 namespace lorvik {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcCapture, "lorvik.capture")
 
 const QString Caption = QStringLiteral("网页抓图");
 const QString SaveCaption = QStringLiteral("保存图像");
@@ -59,16 +56,6 @@ QString saveFailureReason(int error)
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
-}
-
-// The errno of a copy's failure, 0 when the copy is in place. A copy that reports only success or
-// failure leaves its reason in errno, as the system call that failed set it.
-template <typename Result> int copyError(const Result &result, int errnoAfter)
-{
-    if constexpr (std::is_same_v<Result, bool>)
-        return result ? 0 : (errnoAfter != 0 ? errnoAfter : EIO);
-    else
-        return result.ok() ? 0 : (result.error != 0 ? result.error : EIO);
 }
 
 // The folder of the last name chosen in the save dialog during this run.
@@ -160,10 +147,8 @@ void frmPic::handleSaveClick()
         showSaveFailure(target, CaptureGoneReason);
         return;
     }
-    errno = 0;
-    const auto copied = copyFileWhole(m_capturePath, target);
-    if (const int error = copyError(copied, errno); error != 0)
-        showSaveFailure(target, saveFailureReason(error));
+    if (const WriteResult copied = copyFileWhole(m_capturePath, target); !copied)
+        showSaveFailure(target, saveFailureReason(copied.error));
 }
 
 // A save that failed is told, never passed over: the reader would take the picture for saved. The
