@@ -2,6 +2,7 @@
 #include <Dialogs.h>
 #include <LoadedWindow.h>
 #include <TestHttpServer.h>
+#include <ProgramRun.h>
 #include <UiTestMain.h>
 
 #include <QDir>
@@ -238,8 +239,9 @@ void CaptureTest::aPaneTooSmallWritesNoFileAndThePreviewShowsAndSavesNothing()
         return;
     m_wb->resize(20, 300); // 20 pixels across leave none to capture
 
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder().path());
+    // The save dialog starts in the home folder when there is no pictures folder: make that the
+    // program folder, so that a copy would land where the check below looks.
+    const lorvik::test::UserFolders user(folder().path());
     SeenPreview seen;
     bool dialogAnswered = false;
     onNextModal([&](QWidget *w) {
@@ -255,7 +257,6 @@ void CaptureTest::aPaneTooSmallWritesNoFileAndThePreviewShowsAndSavesNothing()
         w->close();
     });
     QTest::mouseClick(m_loaded->img(5), Qt::LeftButton);
-    QDir::setCurrent(before);
 
     QVERIFY(seen.seen);
     QCOMPARE(seen.outer, QSize(20 - 14, 300 + 14));
