@@ -9,6 +9,7 @@
 #include <array>
 
 class QLabel;
+class QWebEngineProfile;
 
 namespace lorvik {
 
@@ -27,7 +28,9 @@ public:
         QUrl ad;   // empty: the built-in banner
     };
 
-    BrowserArea(Pages pages, QWidget *host);
+    // profile: the one both panes keep their cookies, storage and cache in (and whose downloads the
+    // area takes); null for the engine's default profile.
+    BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile = nullptr);
 
     BrowserPane *mainPane() const { return wb; }
     BrowserPane *adPane() const { return webads; }
