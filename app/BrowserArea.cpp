@@ -1,11 +1,13 @@
 #include "BrowserArea.h"
 
+#include "Downloads.h"
 #include "Geometry.h"
 #include "ToolbarPicture.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace lorvik {
 
@@ -84,6 +86,11 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile)
     wb->setObjectName(QStringLiteral("wb"));
     wb->setAccessibleName(QStringLiteral("网页"));
     wb->setFocusPolicy(Qt::StrongFocus);
+    // A PDF opens in the main pane with the engine's own viewer, which is a plug-in to the engine.
+    wb->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    wb->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+
+    m_downloads = new Downloads(profile, {wb->page(), webads->page()}, labcap, host);
 }
 
 void BrowserArea::bindNewWindow()

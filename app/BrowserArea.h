@@ -13,6 +13,8 @@ class QWebEngineProfile;
 
 namespace lorvik {
 
+class Downloads;
+
 // The browser area: the main pane (wb) with the newspapers' pages, the banner pane across the top
 // (webads), the toolbar picture (picBar) with its six hot spots (img) that drive the main pane, and
 // the title label (labcap) above the main pane. The widgets are children of the host window, which
@@ -37,6 +39,7 @@ public:
     QLabel *toolbar() const { return picBar; }
     QLabel *title() const { return labcap; }
     HotSpot *hotSpot(int index) const { return img[index]; }
+    Downloads *downloads() const { return m_downloads; }
     static constexpr int HotSpotCount = 6;
 
     QUrl homePage() const { return m_homePage; }
@@ -69,6 +72,7 @@ private:
     std::array<HotSpot *, HotSpotCount> img{};
     QLabel *labcap = nullptr;
     BrowserPane *wb = nullptr;
+    Downloads *m_downloads = nullptr;
 };
 
 } // namespace lorvik
