@@ -251,7 +251,8 @@ void Downloads::handleDownloadRequested(QWebEngineDownloadRequest *request)
         tellLater(FailedText.arg(QDir::toNativeSeparators(target), why), true);
         return;
     }
-    m_running.push_back(std::make_unique<Download>(Download{asked, request->id(), request->url(), target, partial}));
+    m_running.push_back(
+        std::make_unique<Download>(Download{asked, request->id(), request->url(), target, partial}));
     start(m_running.back().get());
 }
 
@@ -260,7 +261,8 @@ void Downloads::start(Download *download)
     QWebEngineDownloadRequest *request = download->request;
     request->setDownloadDirectory(QFileInfo(download->partial).absolutePath());
     request->setDownloadFileName(QFileInfo(download->partial).fileName());
-    connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, download] { handleUpdate(download); });
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this,
+            [this, download] { handleUpdate(download); });
     connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this,
             [this, download] { handleUpdate(download); });
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this,
@@ -302,8 +304,8 @@ void Downloads::finish(Download *download)
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
         // The chosen name is given to the whole file in one step, over any file the dialog agreed to
         // replace.
-        if (std::rename(QFile::encodeName(done->partial).constData(), QFile::encodeName(done->target).constData()) ==
-            0) {
+        if (std::rename(QFile::encodeName(done->partial).constData(),
+                        QFile::encodeName(done->target).constData()) == 0) {
             tellLater(DoneText.arg(shownName), false);
         } else {
             const QString why = fileErrorText(errno);
@@ -334,8 +336,8 @@ void Downloads::showStrip()
     }
     const Download &first = *m_running.front();
     const QString name = QFileInfo(first.target).fileName();
-    const QString text = m_running.size() == 1 ? RunningText.arg(name)
-                                               : RunningManyText.arg(m_running.size()).arg(name);
+    const QString text =
+        m_running.size() == 1 ? RunningText.arg(name) : RunningManyText.arg(m_running.size()).arg(name);
     m_name->setText(m_name->fontMetrics().elidedText(text, Qt::ElideMiddle, NameWidth));
     m_name->setToolTip(QDir::toNativeSeparators(first.target));
     const qint64 total = first.request ? first.request->totalBytes() : 0;

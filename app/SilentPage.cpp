@@ -20,8 +20,7 @@ bool isLeavePageQuestion(const QString &msg)
 
 SilentPage::SilentPage(QObject *parent, QWebEngineProfile *profile)
     : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), parent)
-{
-}
+{}
 
 void SilentPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {

@@ -59,9 +59,10 @@ std::unique_ptr<QWebEngineProfile> openWebProfile(const QString &programFolder)
 {
     const QString webData = programFile(programFolder, WebDataFolderName);
     if (const QString problem = webDataProblem(webData); !problem.isEmpty()) {
-        qCWarning(lcBrowser).noquote() << QStringLiteral("%1 cannot keep the browser's data (%2); this run keeps "
-                                                         "no cookies, site storage or page cache")
-                                              .arg(webData, problem);
+        qCWarning(lcBrowser).noquote()
+            << QStringLiteral("%1 cannot keep the browser's data (%2); this run keeps "
+                              "no cookies, site storage or page cache")
+                   .arg(webData, problem);
         return std::make_unique<QWebEngineProfile>();
     }
     auto profile = makeNamedProfile(webData);

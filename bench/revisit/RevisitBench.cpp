@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr int Pictures = 8;       // about 200 KB each
-constexpr int Scripts = 2;        // about 200 KB each
+constexpr int Pictures = 8; // about 200 KB each
+constexpr int Scripts = 2;  // about 200 KB each
 constexpr int VisitTimeoutMs = 120000;
 
 struct Resource
@@ -115,7 +115,8 @@ private:
         for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
             const QByteArray path = buffer.left(buffer.indexOf('\r')).split(' ').value(1);
             buffer.remove(0, end + 4);
-            const auto found = m_site.find(path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?')));
+            const auto found =
+                m_site.find(path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?')));
             const bool known = found != m_site.end();
             const QByteArray body = known ? found->second.body : QByteArray("not found");
             QByteArray head = known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
@@ -139,7 +140,8 @@ int visit(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const std::unique_ptr<QWebEngineProfile> profile = lorvik::openWebProfile(QString::fromLocal8Bit(argv[2]));
+    const std::unique_ptr<QWebEngineProfile> profile =
+        lorvik::openWebProfile(QString::fromLocal8Bit(argv[2]));
     double ms = -1;
     {
         lorvik::BrowserPane pane(nullptr, profile.get());

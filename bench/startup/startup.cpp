@@ -53,7 +53,8 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
     QProcess process;
     QStringList env = QProcess::systemEnvironment();
     // A named profile first settles in the user's data folder; that folder lies here too.
-    env << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1") << QStringLiteral("XDG_DATA_HOME=") + folder + QStringLiteral("/data");
+    env << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")
+        << QStringLiteral("XDG_DATA_HOME=") + folder + QStringLiteral("/data");
     process.setEnvironment(env);
     process.setWorkingDirectory(folder);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -117,7 +118,9 @@ int main(int argc, char **argv)
     std::printf("                   lorvik        floor         floor, persistent profile\n");
     std::printf("  time to window   %8.1f ms   %8.1f ms   %8.1f ms\n", lt, ft, kt);
     std::printf("  peak memory      %8.1f MiB  %8.1f MiB  %8.1f MiB\n", lm, fm, km);
-    std::printf("  lorvik / floor                     time %.2f   memory %.2f\n", ratio(lt, ft), ratio(lm, fm));
-    std::printf("  lorvik / floor, persistent profile time %.2f   memory %.2f\n", ratio(lt, kt), ratio(lm, km));
+    std::printf("  lorvik / floor                     time %.2f   memory %.2f\n", ratio(lt, ft),
+                ratio(lm, fm));
+    std::printf("  lorvik / floor, persistent profile time %.2f   memory %.2f\n", ratio(lt, kt),
+                ratio(lm, km));
     return 0;
 }

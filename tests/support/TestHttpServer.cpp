@@ -118,11 +118,11 @@ void TestHttpServer::handleReadable(QTcpSocket *socket)
         const bool known = found != m_pages.constEnd() && !found->body.isNull();
         const QByteArray body = known ? found->body : QByteArray("<html><body>not found</body></html>");
         const QByteArray type = known ? found->contentType : QByteArray("text/html; charset=utf-8");
-        const QByteArray extra = known && !found->headers.isEmpty() ? found->headers
-                                                                    : QByteArray("Cache-Control: no-store\r\n");
+        const QByteArray extra =
+            known && !found->headers.isEmpty() ? found->headers : QByteArray("Cache-Control: no-store\r\n");
         QByteArray response = (known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n");
-        response += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
-                    extra + "Connection: keep-alive\r\n\r\n";
+        response += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n" + extra + "Connection: keep-alive\r\n\r\n";
         if (known && found->cutOffAt >= 0) {
             // The connection is dropped before the body is whole; whatever else came on it is dropped too.
             socket->write(response + body.left(found->cutOffAt));

@@ -39,9 +39,10 @@ QByteArray picture()
 // is over whether the picture came from the network or from the cache.
 void serveNewspaper(TestHttpServer &server)
 {
-    server.page("/paper.html", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>测试日报</title></head>"
-                               "<body><h1>测试日报</h1><img src=\"/pic.png\" onload=\"new Image().src='/shown?'"
-                               " + Date.now()\"></body></html>");
+    server.page("/paper.html",
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>测试日报</title></head>"
+                "<body><h1>测试日报</h1><img src=\"/pic.png\" onload=\"new Image().src='/shown?'"
+                " + Date.now()\"></body></html>");
     server.headers("/paper.html", "Cache-Control: no-store\r\n"
                                   "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\n"
                                   "Set-Cookie: session=1; Path=/\r\n");
@@ -72,8 +73,8 @@ QByteArray cookieSentFor(const TestHttpServer &server, const QByteArray &path)
 // Paths under the folder that hold a browser's data: what the engine would write outside webdata.
 QStringList browserDataUnder(const QString &folder)
 {
-    static const QStringList marks{QStringLiteral("QtWebEngine"), QStringLiteral("Cookies"),
-                                   QStringLiteral("Cache_Data"), QStringLiteral("Local Storage"),
+    static const QStringList marks{QStringLiteral("QtWebEngine"),     QStringLiteral("Cookies"),
+                                   QStringLiteral("Cache_Data"),      QStringLiteral("Local Storage"),
                                    QStringLiteral("user_prefs.json"), WebData};
     QStringList found;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -124,7 +125,8 @@ public:
             << QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking")
             << QStringLiteral("HOME=") + home();
         env.removeIf([](const QString &v) {
-            return v.startsWith(QLatin1String("XDG_DATA_HOME=")) || v.startsWith(QLatin1String("XDG_CACHE_HOME=")) ||
+            return v.startsWith(QLatin1String("XDG_DATA_HOME=")) ||
+                   v.startsWith(QLatin1String("XDG_CACHE_HOME=")) ||
                    v.startsWith(QLatin1String("XDG_CONFIG_HOME="));
         });
         lorvik.setEnvironment(env);
@@ -145,7 +147,8 @@ private:
     bool walkThrough(TestHttpServer &server, QProcess &lorvik)
     {
         QString window;
-        if (!waitFor([&] { return !(window = windowOf(lorvik.processId(), MainWindowName)).isEmpty(); }, 60000)) {
+        if (!waitFor([&] { return !(window = windowOf(lorvik.processId(), MainWindowName)).isEmpty(); },
+                     60000)) {
             qWarning("no main window within 60 s");
             return false;
         }
@@ -274,7 +277,8 @@ void ProfileTest::unusableWebDataLeavesTheProgramBrowsing()
     }
     if (readOnly && !readOnly->effective())
         QSKIP("this file system lets root write into a read-only folder");
-    const QStringList before = QDir(reader.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(reader.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QVERIFY2(reader.visit(server), reader.errors().constData());
 
@@ -286,12 +290,14 @@ void ProfileTest::unusableWebDataLeavesTheProgramBrowsing()
     QCOMPARE(browserDataUnder(reader.home()), QStringList());
     if (trouble == QLatin1String("read-only")) {
         readOnly.reset();
-        QCOMPARE(QDir(reader.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(reader.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before);
     } else if (trouble == QLatin1String("file")) {
         QCOMPARE(readAll(webData), fileContent);
     } else if (trouble == QLatin1String("read-only webdata")) {
         readOnly.reset();
-        QCOMPARE(QDir(webData).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(webData).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 }
 

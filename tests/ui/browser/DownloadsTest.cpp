@@ -212,8 +212,9 @@ void DownloadsTest::attachmentIsSavedUnderAChineseNameWithExactlyTheServedBytes(
 {
     const QByteArray bytes = noise(300 * 1024);
     m_server.page("/files/report.bin", bytes, "application/octet-stream");
-    m_server.headers("/files/report.bin",
-                     "Content-Disposition: attachment; filename=\"report.bin\"\r\nCache-Control: no-store\r\n");
+    m_server.headers(
+        "/files/report.bin",
+        "Content-Disposition: attachment; filename=\"report.bin\"\r\nCache-Control: no-store\r\n");
     SaveAnswer seen;
     answerSaveDialog(&seen, QStringLiteral("剪报附件.bin"));
     SeenMessageBox told;
@@ -225,7 +226,8 @@ void DownloadsTest::attachmentIsSavedUnderAChineseNameWithExactlyTheServedBytes(
     QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000), "no message at the end of the download");
     const QString saved = QDir(downloadFolder()).filePath(QStringLiteral("剪报附件.bin"));
     QCOMPARE(told.title, QStringLiteral("提示"));
-    QVERIFY2(told.text.startsWith(QStringLiteral("下载完成")) && told.text.contains(saved), qPrintable(told.text));
+    QVERIFY2(told.text.startsWith(QStringLiteral("下载完成")) && told.text.contains(saved),
+             qPrintable(told.text));
     QVERIFY(readFile(saved) == bytes);
     QCOMPARE(everythingIn(downloadFolder()), QStringList{QStringLiteral("剪报附件.bin")});
 }
@@ -262,7 +264,8 @@ void DownloadsTest::brokenConnectionIsToldAndLeavesNoFile()
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/broken.bin"), seen), "no save dialog");
     QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 120000), "no message when the connection broke");
     QCOMPARE(told.title, QStringLiteral("提示"));
-    QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) && told.text.contains(QStringLiteral("网络连接中断")),
+    QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) &&
+                 told.text.contains(QStringLiteral("网络连接中断")),
              qPrintable(told.text));
     QTRY_COMPARE_WITH_TIMEOUT(everythingIn(downloadFolder()), QStringList(), 30000);
 }
@@ -313,7 +316,8 @@ void DownloadsTest::savePageWritesTheFile()
     QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000), "no message at the end of the save");
     QVERIFY2(told.text.startsWith(QStringLiteral("下载完成")), qPrintable(told.text));
     const QByteArray saved = readFile(QDir(downloadFolder()).filePath(QStringLiteral("今天的报纸.mhtml")));
-    QVERIFY2(saved.contains("MIME-Version: 1.0") && saved.contains("multipart/related"), saved.left(300).constData());
+    QVERIFY2(saved.contains("MIME-Version: 1.0") && saved.contains("multipart/related"),
+             saved.left(300).constData());
     QCOMPARE(everythingIn(downloadFolder()), QStringList{QStringLiteral("今天的报纸.mhtml")});
 }
 
@@ -330,7 +334,8 @@ void DownloadsTest::pdfShowsInThePaneWithoutADialog()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(requested, 0);
     // The engine's viewer holds the document.
-    QCOMPARE(evaluate(wb(), QStringLiteral("document.contentType")).toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(evaluate(wb(), QStringLiteral("document.contentType")).toString(),
+             QStringLiteral("application/pdf"));
 }
 
 void DownloadsTest::pdfWithoutAViewerIsDownloaded()
