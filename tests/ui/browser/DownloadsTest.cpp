@@ -4,6 +4,7 @@
 
 #include <Dialogs.h>
 #include <Downloads.h>
+#include <ReliabilityKit.h>
 #include <UiTestMain.h>
 #include <WebProfile.h>
 
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void attachmentIsSavedUnderAChineseNameWithExactlyTheServedBytes();
     void cancellingTheDialogSavesNothing();
     void brokenConnectionIsToldAndLeavesNoFile();
+    void folderThatCannotBeWrittenIsToldAndLeavesNothing();
     void progressShowsBesideTheTitleAndCancelLeavesNoFile();
     void savePageWritesTheFile();
     void pdfShowsInThePaneWithoutADialog();
@@ -268,6 +270,31 @@ void DownloadsTest::brokenConnectionIsToldAndLeavesNoFile()
                  told.text.contains(QStringLiteral("网络连接中断")),
              qPrintable(told.text));
     QTRY_COMPARE_WITH_TIMEOUT(everythingIn(downloadFolder()), QStringList(), 30000);
+}
+
+void DownloadsTest::folderThatCannotBeWrittenIsToldAndLeavesNothing()
+{
+    m_server.page("/files/report.bin", noise(10 * 1024), "application/octet-stream");
+    m_server.headers(
+        "/files/report.bin",
+        "Content-Disposition: attachment; filename=\"report.bin\"\r\nCache-Control: no-store\r\n");
+    const QString locked = QDir(downloadFolder()).filePath(QStringLiteral("只读"));
+    QVERIFY(QDir().mkdir(locked));
+    ReadOnlyFolder readOnly(locked);
+    if (!readOnly.effective())
+        QSKIP("this file system lets root write into a read-only folder");
+    SaveAnswer seen;
+    answerSaveDialog(&seen, locked + QStringLiteral("/报告.bin"));
+    SeenMessageBox told;
+    answerNextMessageBox(QMessageBox::Ok, &told, 60000);
+
+    QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/report.bin"), seen), "no save dialog");
+    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000),
+             "no message when the folder refused the file");
+    QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) &&
+                 told.text.contains(QStringLiteral("没有写入这个文件夹的权限")),
+             qPrintable(told.text));
+    QCOMPARE(everythingIn(locked), QStringList());
 }
 
 void DownloadsTest::progressShowsBesideTheTitleAndCancelLeavesNoFile()

@@ -2,18 +2,16 @@
 // the log when webdata cannot be used; never anything written elsewhere.
 #include "BrowserTestKit.h"
 
+#include <FileSizeLimit.h>
+#include <ReliabilityKit.h>
 #include <UiTestMain.h>
 #include <WebProfile.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace lorvik;
 using namespace lorvik::test;
@@ -24,53 +22,6 @@ QStringList everythingIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Makes a folder read-only for everyone, root included where the file system has the immutable
-// attribute, until it goes out of scope.
-class ReadOnly
-{
-public:
-    explicit ReadOnly(const QString &folder) : m_folder(folder)
-    {
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
-    }
-    ~ReadOnly()
-    {
-        if (m_immutable)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_folder});
-        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool effective() const
-    {
-        QFile probe(m_folder + QStringLiteral("/.try"));
-        if (!probe.open(QIODevice::WriteOnly))
-            return true;
-        probe.remove();
-        return false;
-    }
-
-private:
-    QString m_folder;
-    bool m_immutable = false;
-};
-
-// Files may not grow beyond the given size while it is in scope, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 QStringList *g_log = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
@@ -106,8 +57,6 @@ private:
 
 void WebProfileTest::initTestCase()
 {
-    // A write beyond the file size limit fails instead of ending the test, as in the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     // Set before the engine starts its threads, which read the environment.
     QVERIFY(m_dataHome.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
@@ -148,12 +97,13 @@ void WebProfileTest::webDataIsUsableOrSaysWhy()
 
     QString problem;
     if (state == QLatin1String("read-only")) {
-        ReadOnly readOnly(webData);
+        ReadOnlyFolder readOnly(webData);
         if (!readOnly.effective())
             QSKIP("this file system lets root write into a read-only folder");
         problem = webDataProblem(webData);
     } else if (state == QLatin1String("full")) {
         FileSizeLimit full(16 * 1024);
+        QVERIFY(full.active());
         problem = webDataProblem(webData);
     } else {
         problem = webDataProblem(webData);
