@@ -1,10 +1,13 @@
 #include "BrowserArea.h"
 
+#include "Downloads.h"
 #include "Geometry.h"
 #include "ToolbarPicture.h"
 
 #include <QFont>
 #include <QLabel>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace lorvik {
 
@@ -49,12 +52,14 @@ bool isPageAddress(const QUrl &url)
 
 } // namespace
 
-BrowserArea::BrowserArea(Pages pages, QWidget *host)
+BrowserArea::BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile)
     : QObject(host),
       m_homePage(pages.home.isEmpty() ? HomePageAddress : pages.home),
       m_adPage(pages.ad.isEmpty() ? AdPageAddress : pages.ad)
 {
-    webads = new BrowserPane(host);
+    if (!profile)
+        profile = QWebEngineProfile::defaultProfile();
+    webads = new BrowserPane(host, profile);
     webads->setObjectName(QStringLiteral("webads"));
     webads->setAccessibleName(QStringLiteral("广告"));
     webads->setFocusPolicy(Qt::StrongFocus); // before its page exists too, so it has a place in the tab order
@@ -77,10 +82,15 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host)
     labcap->setAttribute(Qt::WA_TranslucentBackground);
     labcap->setFont(QFont(QStringLiteral("宋体"), 15));
 
-    wb = new BrowserPane(host);
+    wb = new BrowserPane(host, profile);
     wb->setObjectName(QStringLiteral("wb"));
     wb->setAccessibleName(QStringLiteral("网页"));
     wb->setFocusPolicy(Qt::StrongFocus);
+    // A PDF opens in the main pane with the engine's own viewer, which is a plug-in to the engine.
+    wb->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    wb->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+
+    m_downloads = new Downloads(profile, {wb->page(), webads->page()}, labcap, host);
 }
 
 void BrowserArea::bindNewWindow()

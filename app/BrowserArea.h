@@ -9,8 +9,11 @@
 #include <array>
 
 class QLabel;
+class QWebEngineProfile;
 
 namespace lorvik {
+
+class Downloads;
 
 // The browser area: the main pane (wb) with the newspapers' pages, the banner pane across the top
 // (webads), the toolbar picture (picBar) with its six hot spots (img) that drive the main pane, and
@@ -27,13 +30,16 @@ public:
         QUrl ad;   // empty: the built-in banner
     };
 
-    BrowserArea(Pages pages, QWidget *host);
+    // profile: the one both panes keep their cookies, storage and cache in (and whose downloads the
+    // area takes); null for the engine's default profile.
+    BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile = nullptr);
 
     BrowserPane *mainPane() const { return wb; }
     BrowserPane *adPane() const { return webads; }
     QLabel *toolbar() const { return picBar; }
     QLabel *title() const { return labcap; }
     HotSpot *hotSpot(int index) const { return img[index]; }
+    Downloads *downloads() const { return m_downloads; }
     static constexpr int HotSpotCount = 6;
 
     QUrl homePage() const { return m_homePage; }
@@ -66,6 +72,7 @@ private:
     std::array<HotSpot *, HotSpotCount> img{};
     QLabel *labcap = nullptr;
     BrowserPane *wb = nullptr;
+    Downloads *m_downloads = nullptr;
 };
 
 } // namespace lorvik

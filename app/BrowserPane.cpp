@@ -9,7 +9,8 @@
 
 namespace lorvik {
 
-BrowserPane::BrowserPane(QWidget *parent) : QWebEngineView(parent), m_page(new SilentPage(this))
+BrowserPane::BrowserPane(QWidget *parent, QWebEngineProfile *profile)
+    : QWebEngineView(parent), m_page(new SilentPage(this, profile))
 {
     setPage(m_page);
     // The request is not opened in any page: the view creates no window for it, whoever listens.

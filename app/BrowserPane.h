@@ -4,6 +4,7 @@
 #include <QWebEngineView>
 
 class QMenu;
+class QWebEngineProfile;
 
 namespace lorvik {
 
@@ -16,7 +17,8 @@ class BrowserPane : public QWebEngineView
     Q_OBJECT
 
 public:
-    explicit BrowserPane(QWidget *parent = nullptr);
+    // profile: the one the pane's page uses; null for the engine's default.
+    explicit BrowserPane(QWidget *parent = nullptr, QWebEngineProfile *profile = nullptr);
 
     // Loads the address; an empty address asks for nothing. Navigate2 is the load itself; Navigate,
     // the older call that new-window requests use, stands behind it, so both load the same way.

@@ -3,5 +3,6 @@
 namespace lorvik {
 
 Q_LOGGING_CATEGORY(lcApp, "lorvik.app")
+Q_LOGGING_CATEGORY(lcBrowser, "lorvik.browser")
 
 } // namespace lorvik

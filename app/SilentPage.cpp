@@ -1,6 +1,7 @@
 #include "SilentPage.h"
 
 #include <QCoreApplication>
+#include <QWebEngineProfile>
 
 namespace lorvik {
 
@@ -17,7 +18,9 @@ bool isLeavePageQuestion(const QString &msg)
 
 } // namespace
 
-SilentPage::SilentPage(QObject *parent) : QWebEnginePage(parent) {}
+SilentPage::SilentPage(QObject *parent, QWebEngineProfile *profile)
+    : QWebEnginePage(profile ? profile : QWebEngineProfile::defaultProfile(), parent)
+{}
 
 void SilentPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {

@@ -14,7 +14,8 @@ class SilentPage : public QWebEnginePage
     Q_OBJECT
 
 public:
-    explicit SilentPage(QObject *parent = nullptr);
+    // profile: the one the page keeps its cookies, storage and cache in; null for the engine's default.
+    explicit SilentPage(QObject *parent = nullptr, QWebEngineProfile *profile = nullptr);
 
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }

@@ -45,7 +45,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     setWindowTitle(Caption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
-    m_browser = new BrowserArea({.home = m_options.homePage, .ad = m_options.adPage}, this);
+    m_browser = new BrowserArea({.home = m_options.homePage, .ad = m_options.adPage}, this, m_options.profile);
     m_favourites = new FavouritesView(this);
     m_catalog = new CatalogView(this);
     m_tray = new TrayIcon(this);

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QWebEngineProfile;
+
 namespace lorvik {
 
 class BrowserArea;
@@ -32,6 +34,9 @@ public:
         QUrl homePage;         // empty: the built-in start page
         QUrl adPage;           // empty: the built-in banner
         bool trayIcon = true;  // false: never touch the notification area
+        // The browser profile of both panes, made before the window and deleted after it (see
+        // openWebProfile); null for the engine's default profile.
+        QWebEngineProfile *profile = nullptr;
     };
 
     explicit frmMain(Options options, QWidget *parent = nullptr);

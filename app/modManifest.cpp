@@ -3,11 +3,13 @@
 #include <Messages.h>
 #include <ProgramFolder.h>
 #include <TerminationSignal.h>
+#include <WebProfile.h>
 #include <frmMain.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QWebEngineProfile>
 
 #include <csignal>
 
@@ -37,7 +39,11 @@ int Main(int argc, char **argv)
     }
     lorvik::InitControls();
 
-    lorvik::frmMain window({.programFolder = folder, .homePage = {}, .adPage = {}, .trayIcon = true});
+    // The browser's profile is made before any page and outlives them all: declared before the
+    // window, it is deleted after it, and only then writes out the cookies and the cache it keeps.
+    const std::unique_ptr<QWebEngineProfile> profile = lorvik::openWebProfile(folder);
+    lorvik::frmMain window(
+        {.programFolder = folder, .homePage = {}, .adPage = {}, .trayIcon = true, .profile = profile.get()});
     QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
     window.Load();
     // Favourites added in this run survive a shutdown: the end of the desktop session and SIGTERM

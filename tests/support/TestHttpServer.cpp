@@ -30,7 +30,30 @@ QUrl TestHttpServer::url(const QByteArray &path) const
 
 void TestHttpServer::page(const QByteArray &path, const QByteArray &body, const QByteArray &contentType)
 {
-    m_pages[path] = Page{body, contentType, m_pages.value(path).delayMs};
+    Page &page = m_pages[path];
+    page.body = body;
+    page.contentType = contentType;
+}
+
+void TestHttpServer::headers(const QByteArray &path, const QByteArray &lines)
+{
+    m_pages[path].headers = lines;
+}
+
+void TestHttpServer::cutOff(const QByteArray &path, qsizetype bytes, int holdMs)
+{
+    m_pages[path].cutOffAt = bytes;
+    m_pages[path].holdMs = holdMs;
+}
+
+QByteArray TestHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const QByteArray &line : headers.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
 }
 
 void TestHttpServer::delay(const QByteArray &path, int ms)
@@ -83,7 +106,9 @@ void TestHttpServer::handleReadable(QTcpSocket *socket)
         }
         if (buffer.size() < headerEnd + 4 + length)
             return;
-        Request request{requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length)};
+        const qsizetype firstLineEnd = buffer.indexOf('\n');
+        Request request{requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length),
+                        buffer.mid(firstLineEnd + 1, headerEnd - firstLineEnd - 1)};
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
 
@@ -93,9 +118,19 @@ void TestHttpServer::handleReadable(QTcpSocket *socket)
         const bool known = found != m_pages.constEnd() && !found->body.isNull();
         const QByteArray body = known ? found->body : QByteArray("<html><body>not found</body></html>");
         const QByteArray type = known ? found->contentType : QByteArray("text/html; charset=utf-8");
+        const QByteArray extra =
+            known && !found->headers.isEmpty() ? found->headers : QByteArray("Cache-Control: no-store\r\n");
         QByteArray response = (known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n");
         response += "Content-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                    "\r\nCache-Control: no-store\r\nConnection: keep-alive\r\n\r\n" + body;
+                    "\r\n" + extra + "Connection: keep-alive\r\n\r\n";
+        if (known && found->cutOffAt >= 0) {
+            // The connection is dropped before the body is whole; whatever else came on it is dropped too.
+            socket->write(response + body.left(found->cutOffAt));
+            buffer.clear();
+            QTimer::singleShot(found->holdMs, socket, [socket] { socket->disconnectFromHost(); });
+            return;
+        }
+        response += body;
         const int delayMs = found != m_pages.constEnd() ? found->delayMs : 0;
         if (delayMs > 0) {
             QTimer::singleShot(delayMs, socket, [socket, response] { socket->write(response); });

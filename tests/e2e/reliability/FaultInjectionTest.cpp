@@ -25,6 +25,8 @@ const QString Config = QStringLiteral("config.ini");
 const QString Capture = QStringLiteral("tmp.bmp");
 const QString Catalog = QStringLiteral("lorvik.dll");
 const QString Program = QStringLiteral("lorvik");
+// The browser's cookies, site storage and cache, which the program keeps in its folder.
+const QString WebData = QStringLiteral("webdata");
 // The name a finished config.ini has for an instant before it is renamed into place.
 const QString Pending = QStringLiteral(".config.ini.new");
 
@@ -121,7 +123,7 @@ void FaultInjectionTest::filesThatAreFoldersStayFoldersAndTheProgramWorksOn()
     }
     QCOMPARE(readAll(folder.filePath(Config + QStringLiteral("/inside"))), QByteArray("mine"));
     QCOMPARE(readAll(folder.filePath(Capture + QStringLiteral("/inside"))), QByteArray("mine too"));
-    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture}), QStringList());
+    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture, WebData}), QStringList());
 }
 
 void FaultInjectionTest::danglingLinksAreReplacedInTheFolderNeverWrittenThrough()
@@ -151,7 +153,7 @@ void FaultInjectionTest::danglingLinksAreReplacedInTheFolderNeverWrittenThrough(
     QVERIFY(!capture.isSymLink() && capture.isFile());
     QCOMPARE(readAll(config.filePath()), QByteArray("[sc]\r\nnum=0\r\n[system]\r\nsc=1\r\n"));
     QVERIFY(readAll(capture.filePath()).startsWith("BM"));
-    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture}), QStringList());
+    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture, WebData}), QStringList());
 }
 
 void FaultInjectionTest::linksToFilesElsewhere()
@@ -191,7 +193,7 @@ void FaultInjectionTest::linksToFilesElsewhere()
     QVERIFY(!capture.isSymLink() && capture.isFile());
     QVERIFY(readAll(capture.filePath()).size() > oldCapture.size());
     QCOMPARE(readAll(captureTarget), oldCapture);
-    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture}), QStringList());
+    QCOMPARE(strayFiles(folder.path(), {Program, Catalog, Config, Capture, WebData}), QStringList());
     QCOMPARE(strayFiles(elsewhere.path(),
                         {QStringLiteral("config-target.ini"), QStringLiteral("capture-target.bmp")}),
              QStringList());
@@ -211,7 +213,7 @@ void FaultInjectionTest::fullDiskDuringWriteSetKeepsTheOldConfig()
     QVERIFY(limitFileSize(lorvik->processId(), rlim_t(NewConfig.size() / 2)));
     QVERIFY2(endLikeShutdown(lorvik), "the program did not end normally when the disk was full");
     QCOMPARE(readAll(program.folder() + QLatin1Char('/') + Config), OldConfig);
-    QCOMPARE(strayFiles(program.folder(), {Program, Catalog, Config}), QStringList());
+    QCOMPARE(strayFiles(program.folder(), {Program, Catalog, Config, WebData}), QStringList());
 }
 
 void FaultInjectionTest::fullDiskDuringCaptureKeepsTheOldCapture()
@@ -235,7 +237,7 @@ void FaultInjectionTest::fullDiskDuringCaptureKeepsTheOldCapture()
     QVERIFY(captureAndClosePreview(lorvik->processId(), window));
     QVERIFY(readAll(program.folder() + QLatin1Char('/') + Capture).size() > 64 * 1024);
     QVERIFY(endLikeShutdown(lorvik));
-    QCOMPARE(strayFiles(program.folder(), {Program, Catalog, Config, Capture}), QStringList());
+    QCOMPARE(strayFiles(program.folder(), {Program, Catalog, Config, Capture, WebData}), QStringList());
 }
 
 void FaultInjectionTest::killedDuringWriteSetLeavesTheOldOrTheNewFileNeverAMix()
