@@ -2,7 +2,7 @@
 // read-only program folder, files that are folders or dangling links, a full disk, a kill in the
 // middle of a write. Whatever happens, the program keeps working and the files it wrote before stay
 // whole.
-#include "ReliabilityKit.h"
+#include <ReliabilityKit.h>
 #include "WriteSetStates.h"
 
 #include <Profile.h>

@@ -3,7 +3,7 @@
 // It must start within a few seconds (the times are printed; only a generous bound is checked),
 // close, and leave the config.ini its rules make of what it read.
 #include "LargeInputs.h"
-#include "ReliabilityKit.h"
+#include <ReliabilityKit.h>
 
 #include <Favourites.h>
 #include <Profile.h>

@@ -1,4 +1,4 @@
-#include "../../unit/capture/FileSizeLimit.h"
+#include <FileSizeLimit.h>
 
 #include <BmpFile.h>
 #include <Dialogs.h>

@@ -1,4 +1,4 @@
-#include "FileSizeLimit.h"
+#include <FileSizeLimit.h>
 
 #include <SafeCopy.h>
 

@@ -1,4 +1,4 @@
-#include "../capture/FileSizeLimit.h"
+#include <FileSizeLimit.h>
 
 #include <AtomicFile.h>
 
