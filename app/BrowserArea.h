@@ -29,6 +29,10 @@ public:
 
     BrowserArea(Pages pages, QWidget *host);
 
+    // What the toolbar's hot spots do; a hot spot's click and the matching key both run it.
+    enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
+    void run(HotSpotAction action);
+
     BrowserPane *mainPane() const { return wb; }
     BrowserPane *adPane() const { return webads; }
     QLabel *toolbar() const { return picBar; }

@@ -16,6 +16,8 @@ BrowserPane::BrowserPane(QWidget *parent) : QWebEngineView(parent), m_page(new S
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         Q_EMIT newWindowRequested(request.requestedUrl());
     });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+    connect(this, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
 }
 
 void BrowserPane::Navigate2(const QString &address)

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace lorvik {
@@ -13,7 +14,11 @@ namespace lorvik {
 class BrowserArea;
 class CatalogView;
 class FavouritesView;
+class FindBar;
 class PageCapture;
+class PageKeys;
+class PageMenu;
+class PageZoom;
 class TrayIcon;
 
 // The program's one main window, composed of its parts: the browser area (panes, toolbar, title),
@@ -32,6 +37,9 @@ public:
         QUrl homePage;         // empty: the built-in start page
         QUrl adPage;           // empty: the built-in banner
         bool trayIcon = true;  // false: never touch the notification area
+        // Opens an address in the desktop's browser (the page menu's "在浏览器中打开"); empty: the
+        // desktop's default browser.
+        std::function<void(const QUrl &)> openInBrowser = {};
     };
 
     explicit frmMain(Options options, QWidget *parent = nullptr);
@@ -63,6 +71,7 @@ protected:
 private:
     void layOutControls();
     void setFocusOrder();
+    void bindPageKeys();
     void applyResizeRules();
 
     // The load stages, in their order.
@@ -98,6 +107,10 @@ private:
     CatalogView *m_catalog = nullptr;
     TrayIcon *m_tray = nullptr;
     PageCapture *m_capture = nullptr;
+    PageZoom *m_zoom = nullptr;
+    FindBar *m_find = nullptr;
+    PageMenu *m_pageMenu = nullptr;
+    PageKeys *m_keys = nullptr;
 };
 
 } // namespace lorvik
