@@ -68,6 +68,7 @@ private Q_SLOTS:
     void altHomeGoesHomeFromAnywhere();
     void escapeWithNothingToStopBelongsToThePage();
     void pageKeysNeverTypeIntoAPageField();
+    void thePageKeepsTheKeyboardWhenAnotherSiteOpens();
 
 private:
     void open(const QByteArray &path);
@@ -326,6 +327,34 @@ void PageKeysTest::pageKeysNeverTypeIntoAPageField()
                               QStringLiteral("abc"), 15000);
     QCOMPARE(run(wb, QStringLiteral("window.keys.join(' ')")).toString(), QStringLiteral("a b c"));
     QCOMPARE(wb->url(), m_server.url("/a"));
+}
+
+// The engine shows a page of another site, when the program asks for it (back, forward, home, a
+// newspaper), in a widget of its own: the keyboard goes with the page, so the reader can go on
+// reading with the keys without clicking into the page first.
+void PageKeysTest::thePageKeepsTheKeyboardWhenAnotherSiteOpens()
+{
+    BrowserPane *wb = m_w->wb();
+    const QUrl elsewhere = otherHost(m_server.url("/b"));
+    QVERIFY(loadsAfter(wb, elsewhere, [&] { wb->Navigate(elsewhere.toString()); }));
+    open("/a");
+    focus(Place::PageBody);
+
+    QVERIFY2(loadsAfter(wb, elsewhere,
+                        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier); }),
+             "back to the other site");
+
+    QTRY_VERIFY2(QApplication::focusWidget() && wb->isAncestorOf(QApplication::focusWidget()),
+                 "the keyboard is in the page");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("window.keys.join(' ')")).toString(),
+                              QStringLiteral("x y"), 15000);
+    QVERIFY2(
+        loadsAfter(wb, m_server.url("/a"),
+                   [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier); }),
+        "forward again, from the keyboard in the page");
+    QTRY_VERIFY2(QApplication::focusWidget() && wb->isAncestorOf(QApplication::focusWidget()),
+                 "the keyboard is in the page again");
 }
 
 LORVIK_UI_TEST_MAIN(PageKeysTest)
