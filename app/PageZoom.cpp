@@ -34,7 +34,11 @@ PageZoom::PageZoom(BrowserPane *page, QWidget *host) : QObject(host), m_page(pag
 
     // Set on every new address and again when its load ends: a page of another site comes with a
     // new renderer at the engine's default zoom.
-    connect(m_page, &QWebEngineView::urlChanged, this, &PageZoom::apply);
+    connect(m_page, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
+        if (address != m_unkeyedPage)
+            m_unkeyedPage.clear();
+        apply();
+    });
     connect(m_page, &QWebEngineView::loadFinished, this, &PageZoom::apply);
 }
 

@@ -64,7 +64,7 @@ private:
     QTimer *m_indicatorTimer = nullptr;
     QHash<QString, int> m_levels; // by host
     QHash<QString, int> m_stored; // what config.ini gave at load
-    QUrl m_unkeyedPage;           // a page without a host of its own, and its level
+    QUrl m_unkeyedPage;           // the page without a host shown now, when zoomed, and its level
     int m_unkeyedLevel = 100;
 };
 

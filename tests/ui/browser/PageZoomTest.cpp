@@ -56,6 +56,7 @@ private Q_SLOTS:
     void zoomHoldsAcrossThePagesOfOneSite();
     void levelPerSiteSurvivesARestartAndTheRestOfTheFileStays();
     void thousandsOfStoredLevelsLoad();
+    void builtInPagesZoomOnlyWhileShown();
 
 private:
     void open(const QUrl &url);
@@ -109,7 +110,9 @@ void PageZoomTest::input(const QString &what)
                                               {QStringLiteral("Ctrl+-"), Qt::Key_Minus},
                                               {QStringLiteral("Ctrl+0"), Qt::Key_0}};
     QVERIFY2(keys.contains(what), qPrintable(what));
-    QTest::keyClick(QApplication::focusWidget(), keys.value(what), Qt::ControlModifier);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused && focused->window() == m_w->window.get(), "the keyboard is in the main window");
+    QTest::keyClick(focused, keys.value(what), Qt::ControlModifier);
 }
 
 QString PageZoomTest::levelShown() const
@@ -296,6 +299,29 @@ void PageZoomTest::thousandsOfStoredLevelsLoad()
     QVERIFY2(pageShowsLevel(m_w->wb(), 200), "the home page's site is at its stored level");
     open(otherHost(m_server.url("/a")));
     QVERIFY(pageShowsLevel(m_w->wb(), 100));
+}
+
+void PageZoomTest::builtInPagesZoomOnlyWhileShown()
+{
+    // The program's own start page has no host to keep a level for.
+    QVERIFY(m_w->start(QUrl(), m_server.url("/ad")));
+    BrowserPane *wb = m_w->wb();
+    const QUrl home = wb->url();
+    QCOMPARE(home.scheme(), QStringLiteral("qrc"));
+    wb->setFocus();
+    QTRY_VERIFY(pageWidget(wb)->hasFocus());
+    input(QStringLiteral("Ctrl+="));
+    input(QStringLiteral("Ctrl+="));
+    QVERIFY2(pageShowsLevel(wb, 125), "the start page zooms while it is shown");
+
+    open(m_server.url("/a"));
+    QVERIFY2(pageShowsLevel(wb, 100), "a site without a stored level shows at 100 %");
+    QVERIFY(loadsAfter(wb, home,
+                       [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::AltModifier); }));
+    QVERIFY2(pageShowsLevel(wb, 100), "the start page again, at 100 %");
+
+    m_w->end();
+    QVERIFY(!m_w->folder.read(QStringLiteral("config.ini")).contains("[zoom]"));
 }
 
 LORVIK_UI_TEST_MAIN(PageZoomTest)
