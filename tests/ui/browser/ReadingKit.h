@@ -59,6 +59,7 @@ QUrl otherHost(const QUrl &url);
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 
 // Runs a script in the pane's page and returns its value once it came back (invalid after 20 s).
+// BrowserTestKit's evaluate() with the wait of waitUntil().
 QVariant run(BrowserPane *pane, const QString &script);
 
 // The widget of the pane that takes keys and the mouse: the engine's own, inside the view.
