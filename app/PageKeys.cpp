@@ -7,8 +7,6 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include <array>
-
 namespace lorvik {
 
 namespace {
@@ -22,33 +20,26 @@ struct KeySpec
 };
 
 // Every page key with its shortcuts; the home page and the README list the same.
-const std::array<KeySpec, 11> &keyTable()
-{
-    static const std::array<KeySpec, 11> table{{
-        {PageKey::Back, "keyBack", "后退", {QKeySequence(Qt::ALT | Qt::Key_Left)}},
-        {PageKey::Forward, "keyForward", "前进", {QKeySequence(Qt::ALT | Qt::Key_Right)}},
-        {PageKey::Reload,
-         "keyReload",
-         "刷新",
-         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}},
-        {PageKey::Stop, "keyStop", "停止", {QKeySequence(Qt::Key_Escape)}},
-        {PageKey::Home, "keyHome", "主页", {QKeySequence(Qt::ALT | Qt::Key_Home)}},
-        {PageKey::ZoomIn,
-         "keyZoomIn",
-         "放大",
-         {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)}},
-        {PageKey::ZoomOut, "keyZoomOut", "缩小", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
-        {PageKey::ZoomReset, "keyZoomReset", "原始大小", {QKeySequence(Qt::CTRL | Qt::Key_0)}},
-        {PageKey::Find, "keyFind", "查找", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
-        {PageKey::FindNext, "keyFindNext", "查找下一个", {QKeySequence(Qt::Key_F3)}},
-        {PageKey::FindPrevious, "keyFindPrevious", "查找上一个", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
-    }};
-    return table;
-}
+const KeySpec KeyTable[] = {
+    {PageKey::Back, "keyBack", "后退", {QKeySequence(Qt::ALT | Qt::Key_Left)}},
+    {PageKey::Forward, "keyForward", "前进", {QKeySequence(Qt::ALT | Qt::Key_Right)}},
+    {PageKey::Reload, "keyReload", "刷新", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}},
+    {PageKey::Stop, "keyStop", "停止", {QKeySequence(Qt::Key_Escape)}},
+    {PageKey::Home, "keyHome", "主页", {QKeySequence(Qt::ALT | Qt::Key_Home)}},
+    {PageKey::ZoomIn,
+     "keyZoomIn",
+     "放大",
+     {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)}},
+    {PageKey::ZoomOut, "keyZoomOut", "缩小", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}},
+    {PageKey::ZoomReset, "keyZoomReset", "原始大小", {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+    {PageKey::Find, "keyFind", "查找", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+    {PageKey::FindNext, "keyFindNext", "查找下一个", {QKeySequence(Qt::Key_F3)}},
+    {PageKey::FindPrevious, "keyFindPrevious", "查找上一个", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
+};
 
 const KeySpec &specOf(PageKey key)
 {
-    for (const KeySpec &spec : keyTable()) {
+    for (const KeySpec &spec : KeyTable) {
         if (spec.key == key)
             return spec;
     }
