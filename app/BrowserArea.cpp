@@ -17,7 +17,7 @@ namespace {
 const QUrl HomePageAddress(QStringLiteral("qrc:/pages/home.html"));
 const QUrl AdPageAddress(QStringLiteral("qrc:/pages/ad.html"));
 
-enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
+using HotSpotAction = BrowserArea::HotSpotAction;
 
 // The hot spots, in the order of their indices: where each sits on the toolbar (its left edge in
 // twips; all are 375 twips square, 60 below the bar's top), its tip and what it does.
@@ -142,7 +142,12 @@ void BrowserArea::handleNewWindow(const QUrl &url)
 
 void BrowserArea::handleHotSpotClick(int index)
 {
-    switch (HotSpots[index].action) {
+    run(HotSpots[index].action);
+}
+
+void BrowserArea::run(HotSpotAction action)
+{
+    switch (action) {
     case HotSpotAction::Back:
         wb->GoBack();
         break;

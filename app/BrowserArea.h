@@ -34,6 +34,10 @@ public:
     // area takes); null for the engine's default profile.
     BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile = nullptr);
 
+    // What the toolbar's hot spots do; a hot spot's click and the matching key both run it.
+    enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
+    void run(HotSpotAction action);
+
     BrowserPane *mainPane() const { return wb; }
     BrowserPane *adPane() const { return webads; }
     QLabel *toolbar() const { return picBar; }

@@ -2,8 +2,10 @@
 
 #include "SilentPage.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 
@@ -16,6 +18,19 @@ BrowserPane::BrowserPane(QWidget *parent, QWebEngineProfile *profile)
     // The request is not opened in any page: the view creates no window for it, whoever listens.
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         Q_EMIT newWindowRequested(request.requestedUrl());
+    });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+    connect(this, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
+    // A page of another site comes in a new widget of the engine's, and the old one goes with the
+    // keyboard focus: the window would be left without a focused widget, and the page would take
+    // no keys until clicked. The focus moves on to the new widget.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now || !old || !isAncestorOf(old))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::focusWidget() && isVisible() && window()->isActiveWindow())
+                setFocus(Qt::OtherFocusReason);
+        });
     });
 }
 

@@ -28,6 +28,8 @@ public:
     bool GoForward(); // false when there is no later page
     void Refresh();
     void Stop();
+    // Between the start of a load and its end (finished, failed or stopped).
+    bool isLoading() const { return m_loading; }
 
     // A silent pane shows no dialog of its own (see SilentPage).
     void setSilent(bool silent);
@@ -47,6 +49,7 @@ protected:
 
 private:
     SilentPage *m_page = nullptr;
+    bool m_loading = false;
 };
 
 } // namespace lorvik

@@ -3,16 +3,21 @@
 #include "BrowserArea.h"
 #include "CatalogView.h"
 #include "FavouritesView.h"
+#include "FindBar.h"
 #include "Geometry.h"
 #include "Logging.h"
 #include "Messages.h"
 #include "PageCapture.h"
+#include "PageKeys.h"
+#include "PageMenu.h"
+#include "PageZoom.h"
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
 #include <ProgramFolder.h>
 #include <modMain.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace lorvik {
 
@@ -50,6 +57,10 @@ frmMain::frmMain(Options options, QWidget *parent)
     m_catalog = new CatalogView(this);
     m_tray = new TrayIcon(this);
     m_capture = new PageCapture(this, m_browser->mainPane(), m_options.programFolder);
+    m_zoom = new PageZoom(m_browser->mainPane(), this);
+    m_find = new FindBar(m_browser->mainPane(), this);
+    m_pageMenu = new PageMenu(m_browser->mainPane(), m_options.openInBrowser);
+    m_keys = new PageKeys(this, m_browser->mainPane());
 
     connect(m_catalog, &CatalogView::newspaperChosen, this,
             [this](qint16 index, const QString &name) { openNewspaper(index, name); });
@@ -57,6 +68,8 @@ frmMain::frmMain(Options options, QWidget *parent)
     connect(m_favourites, &FavouritesView::favouriteOpened, this, &frmMain::openNewspaper);
     connect(m_favourites, &FavouritesView::viewChosen, m_catalog->tree(), &QWidget::setVisible);
     connect(m_browser, &BrowserArea::captureRequested, m_capture, &PageCapture::capture);
+    connect(m_find, &FindBar::openChanged, this, &frmMain::applyResizeRules);
+    bindPageKeys();
 
     layOutControls();
     setFocusOrder();
@@ -97,11 +110,44 @@ void frmMain::setFocusOrder()
     // Picture1 and picBar take no focus of their own (one only receives the tray's events, the
     // other only shows the bar's picture): the keyboard reaches the hot spots on the bar instead.
     QList<QWidget *> order{m_catalog->tree(),       m_favourites->list(),   m_favourites->viewButton(1),
-                           m_favourites->viewButton(0), m_browser->mainPane(), m_browser->adPane()};
+                           m_favourites->viewButton(0), m_browser->mainPane(), m_find,
+                           m_browser->adPane()};
     for (int i = 0; i < BrowserArea::HotSpotCount; ++i)
         order.append(m_browser->hotSpot(i));
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::bindPageKeys()
+{
+    using Action = BrowserArea::HotSpotAction;
+    const auto toolbar = [this](Action action) { return [this, action] { m_browser->run(action); }; };
+    m_keys->bind(PageKey::Back, toolbar(Action::Back));
+    m_keys->bind(PageKey::Forward, toolbar(Action::Forward));
+    m_keys->bind(PageKey::Reload, toolbar(Action::Reload));
+    m_keys->bind(PageKey::Home, toolbar(Action::Home));
+    QAction *stop = m_keys->bind(PageKey::Stop, [this] {
+        if (m_find->isOpen())
+            m_find->closeBar();
+        else
+            m_browser->run(Action::Halt);
+    });
+    m_keys->bind(PageKey::ZoomIn, [this] { m_zoom->zoomIn(); });
+    m_keys->bind(PageKey::ZoomOut, [this] { m_zoom->zoomOut(); });
+    m_keys->bind(PageKey::ZoomReset, [this] { m_zoom->reset(); });
+    m_keys->bind(PageKey::Find, [this] { m_find->openBar(); });
+    m_keys->bind(PageKey::FindNext, [this] { m_find->findNext(); });
+    m_keys->bind(PageKey::FindPrevious, [this] { m_find->findPrevious(); });
+
+    // Esc is taken only while there is a load to stop or a find bar to close; at any other time it
+    // reaches the focused widget, so a page's own dialogs and fields still get it.
+    const auto updateStop = [this, stop] {
+        stop->setEnabled(m_find->isOpen() || m_browser->mainPane()->isLoading());
+    };
+    updateStop();
+    connect(m_browser->mainPane(), &QWebEngineView::loadStarted, this, updateStop);
+    connect(m_browser->mainPane(), &QWebEngineView::loadFinished, this, updateStop);
+    connect(m_find, &FindBar::openChanged, this, updateStop);
 }
 
 void frmMain::Load()
@@ -136,6 +182,8 @@ void frmMain::loadCatalogStage()
 void frmMain::loadFavouritesStage()
 {
     m_favourites->load(modMain::ConfigPath);
+    // The sites' zoom levels are settings too, read with the favourites.
+    m_zoom->load(modMain::ConfigPath);
 }
 
 void frmMain::addTrayIconStage()
@@ -201,6 +249,8 @@ void frmMain::WriteSet()
 {
     // Every part that keeps something in config.ini adds its values here; one replacement writes all.
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
+    const std::vector<ProfileWrite> zoom = m_zoom->settingsWrites();
+    writes.insert(writes.end(), zoom.begin(), zoom.end());
     if (const WriteResult written = writeProfileStrings(modMain::ConfigPath, writes); !written)
         qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath << written.reason();
 }
@@ -223,11 +273,18 @@ void frmMain::applyResizeRules()
         if (twips)
             control->resize(twipsToPixels(*twips), control->height());
     };
+    // The find bar, while open, takes its height from the bottom of the main pane.
+    const int findBar = m_find->isOpen() ? FindBar::HeightTwips : 0;
+    const auto lessFindBar = [findBar](std::optional<int> twips) {
+        return twips ? std::optional(std::max(0, *twips - findBar)) : std::nullopt;
+    };
     setHeight(m_catalog->tree(), sizes.tvListHeight);
     setHeight(m_favourites->list(), sizes.lstScHeight);
-    setHeight(m_browser->mainPane(), sizes.wbHeight);
+    setHeight(m_browser->mainPane(), lessFindBar(sizes.wbHeight));
     setWidth(m_browser->mainPane(), sizes.wbWidth);
     setWidth(m_browser->title(), sizes.labcapWidth);
+    const QRect pane = m_browser->mainPane()->geometry();
+    m_find->setGeometry(pane.left(), pane.bottom() + 1, pane.width(), twipsToPixels(FindBar::HeightTwips));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QWebEngineProfile;
@@ -15,7 +16,11 @@ namespace lorvik {
 class BrowserArea;
 class CatalogView;
 class FavouritesView;
+class FindBar;
 class PageCapture;
+class PageKeys;
+class PageMenu;
+class PageZoom;
 class TrayIcon;
 
 // The program's one main window, composed of its parts: the browser area (panes, toolbar, title),
@@ -37,6 +42,9 @@ public:
         // The browser profile of both panes, made before the window and deleted after it (see
         // openWebProfile); null for the engine's default profile.
         QWebEngineProfile *profile = nullptr;
+        // Opens an address in the desktop's browser (the page menu's "在浏览器中打开"); empty: the
+        // desktop's default browser.
+        std::function<void(const QUrl &)> openInBrowser = {};
     };
 
     explicit frmMain(Options options, QWidget *parent = nullptr);
@@ -68,6 +76,7 @@ protected:
 private:
     void layOutControls();
     void setFocusOrder();
+    void bindPageKeys();
     void applyResizeRules();
 
     // The load stages, in their order.
@@ -103,6 +112,10 @@ private:
     CatalogView *m_catalog = nullptr;
     TrayIcon *m_tray = nullptr;
     PageCapture *m_capture = nullptr;
+    PageZoom *m_zoom = nullptr;
+    FindBar *m_find = nullptr;
+    PageMenu *m_pageMenu = nullptr;
+    PageKeys *m_keys = nullptr;
 };
 
 } // namespace lorvik

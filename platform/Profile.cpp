@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -520,6 +521,31 @@ ProfileReadCounts profileReadCounts()
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
     return c.counts;
+}
+
+std::vector<std::pair<QByteArray, ProfileIndex::Entry>> ProfileIndex::entries(const QByteArray &section) const
+{
+    std::vector<std::pair<QByteArray, Entry>> found;
+    const auto s = m_sections.find(foldProfileName(section));
+    if (s == m_sections.end())
+        return found;
+    found.assign(s->second.begin(), s->second.end());
+    std::sort(found.begin(), found.end(),
+              [](const auto &a, const auto &b) { return a.second.line < b.second.line; });
+    return found;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
+                                                                     const QString &path)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> values;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return values;
+    const ProfileIndex index = ProfileIndex::parse(file.readAll());
+    for (auto &[key, entry] : index.entries(section))
+        values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
+    return values;
 }
 
 } // namespace lorvik

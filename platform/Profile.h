@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lorvik {
@@ -132,6 +133,9 @@ public:
 
     const Entry *find(const QByteArray &section, const QByteArray &key) const;
     bool hasSection(const QByteArray &section) const;
+    // Every key the reader finds in the section (folded names: lower-case ASCII, blanks dropped),
+    // in the order of their lines; empty when the section is absent.
+    std::vector<std::pair<QByteArray, Entry>> entries(const QByteArray &section) const;
 
     // A plain byte hash: names are short, and a keyed hash costs more than the lookup it serves.
     struct NameHash
@@ -151,5 +155,12 @@ struct ProfileReadCounts
     quint64 parses = 0;
 };
 ProfileReadCounts profileReadCounts();
+
+// Every key of a section of the file at path with its value, in the order of the file, as the reader
+// sees them: the first of a repeated key, names folded to lower-case ASCII, values cut to
+// ProfileValueLimit as profileString cuts them. Empty when the file or the section is absent. One
+// read of the file, however many keys: for sections whose keys the program does not know in advance.
+std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
+                                                                     const QString &path);
 
 } // namespace lorvik

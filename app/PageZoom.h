@@ -1,0 +1,71 @@
+#pragma once
+
+#include <Profile.h>
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace lorvik {
+
+class BrowserPane;
+
+// The main pane's zoom, one level per site (host name), kept in config.ini's "zoom" section. A
+// change applies to the page shown and to every later page of its site, this run and the next; the
+// level is set again whenever the pane shows another address or finishes a load, since the engine
+// forgets it when a page of another site takes the pane. Pages without a host (the built-in pages)
+// keep a level of their own only while they are shown. The banner pane is never zoomed.
+//
+// A change shows the new level for a moment in a small label over the pane's top right corner
+// (the indicator), which the host window keeps on top of the pane.
+class PageZoom : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageZoom(BrowserPane *page, QWidget *host);
+
+    // Reads the levels of config.ini (entries that are no host or no level are left out).
+    void load(const QString &configPath);
+
+    // One step up or down (ZoomSteps), or back to 100 %, for the site shown.
+    void zoomIn();
+    void zoomOut();
+    void reset();
+
+    // The level of the page shown, in percent.
+    int level() const;
+    // The level a page of this address is shown at.
+    int levelFor(const QUrl &address) const;
+
+    QLabel *indicator() const { return m_indicator; }
+
+    // The levels that changed since load(), as config.ini keeps them.
+    std::vector<ProfileWrite> settingsWrites() const;
+
+Q_SIGNALS:
+    // The reader changed the level of the page shown.
+    void levelChanged(int percent);
+
+private:
+    void setLevel(int percent);
+    void apply();
+    void showIndicator(int percent);
+
+    BrowserPane *m_page;
+    QLabel *m_indicator = nullptr;
+    QTimer *m_indicatorTimer = nullptr;
+    QHash<QString, int> m_levels; // by host
+    QHash<QString, int> m_stored; // what config.ini gave at load
+    QUrl m_unkeyedPage;           // the page without a host shown now, when zoomed, and its level
+    int m_unkeyedLevel = 100;
+};
+
+} // namespace lorvik

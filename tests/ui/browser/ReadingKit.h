@@ -1,0 +1,75 @@
+#pragma once
+
+#include <BrowserPane.h>
+#include <ProgramFolderFixture.h>
+#include <TestHttpServer.h>
+#include <frmMain.h>
+
+#include <QList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QTreeWidget;
+
+namespace lorvik {
+class FindBar;
+}
+
+// What the reading tests (keys, zoom, find, the page menu) share: a main window on a throw-away
+// program folder that can be closed and started again on the same folder, its controls by name,
+// the addresses handed to the desktop's browser, and pages to read served on 127.0.0.1.
+namespace lorvik::test {
+
+struct ReadingWindow
+{
+    ProgramFolderFixture folder;
+    std::unique_ptr<frmMain> window;
+    QList<QUrl> openedInBrowser; // what "在浏览器中打开" handed to the desktop's browser
+
+    // Builds the window on the folder, loads, shows and activates it, and waits for the home page;
+    // false when the window never showed or the page never loaded.
+    bool start(const QUrl &homePage, const QUrl &adPage);
+    // Ends the run as the end of the session does: the settings are written, the window goes.
+    void end();
+
+    BrowserPane *wb() const;
+    BrowserPane *webads() const;
+    QTreeWidget *tree() const;
+    QListWidget *list() const;
+    FindBar *findBar() const;
+    QLabel *zoomLevel() const;
+};
+
+// A page to read: a title, a text field (id "field"), a link to /next (id "link") and the keys
+// the page itself received (window.keys: each key's name, modifier keys left out), with `body`
+// inside.
+QByteArray readingPage(const QByteArray &title, const QByteArray &body = {});
+
+// The same server reached by another host name: "localhost" instead of 127.0.0.1.
+QUrl otherHost(const QUrl &url);
+
+// Waits until the condition holds, polling in short steps; false when it did not within the time.
+// (QTest::qWaitFor hands the event loop the whole remaining time at once, and the engine's pages
+// then load seconds later than they should.)
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+
+// Runs a script in the pane's page and returns its value once it came back (invalid after 20 s).
+// BrowserTestKit's evaluate() with the wait of waitUntil().
+QVariant run(BrowserPane *pane, const QString &script);
+
+// The widget of the pane that takes keys and the mouse: the engine's own, inside the view.
+QWidget *pageWidget(BrowserPane *pane);
+
+// Does what causes a load (a key, a click, a call), then waits until the pane has finished a load
+// and shows this address.
+bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause);
+
+// The zoom the page itself sees (its device pixel ratio, 1 at 100 % on an ordinary display).
+double pageZoom(BrowserPane *pane);
+
+} // namespace lorvik::test
