@@ -80,9 +80,19 @@ void CatalogView::handleTreeMouseUp(Qt::MouseButton button)
         offerSelectedNewspaper(std::nullopt);
 }
 
-// Enter opens the selected newspaper as a left click does, and opens or closes a selected category.
+// The keys act on the row the focus is on, and make it the selected one first, as a press of a mouse
+// button does with the row under the pointer. (Qt gives a tree that gets the focus a current row that
+// it leaves unselected.)
+void CatalogView::selectFocusedRow()
+{
+    if (QTreeWidgetItem *focused = TVList->currentItem(); focused && !focused->isSelected())
+        TVList->setCurrentItem(focused);
+}
+
+// Enter opens the newspaper as a left click does, and opens or closes a category.
 void CatalogView::handleTreeEnter()
 {
+    selectFocusedRow();
     QTreeWidgetItem *item = selectedNode();
     if (item && !item->parent())
         item->setExpanded(!item->isExpanded());
@@ -90,9 +100,10 @@ void CatalogView::handleTreeEnter()
         openSelectedNewspaper();
 }
 
-// The Menu key and Shift+F10 offer the menu a right click would, for the selected row, next to it.
+// The Menu key and Shift+F10 offer the menu a right click would, next to the row.
 void CatalogView::handleTreeMenuKey()
 {
+    selectFocusedRow();
     const QTreeWidgetItem *item = selectedNode();
     const QModelIndex row = item ? TVList->indexFromItem(item) : QModelIndex();
     offerSelectedNewspaper(menuPlaceForRow(TVList, row));

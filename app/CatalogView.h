@@ -43,6 +43,7 @@ private:
     void handleTreeMouseUp(Qt::MouseButton button);
     void handleTreeEnter();
     void handleTreeMenuKey();
+    void selectFocusedRow();
 
     QTreeWidgetItem *selectedNode() const;
     void openSelectedNewspaper();

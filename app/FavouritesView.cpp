@@ -145,7 +145,7 @@ void FavouritesView::handleFavClick()
 bool FavouritesView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lstSC && isEnterPress(event)) {
-        handleFavClick(); // Enter opens the selected favourite again, as a click on it does
+        handleFavEnter();
         return true;
     }
     if (watched == lstSC && isMenuRequest(event)) {
@@ -178,6 +178,17 @@ void FavouritesView::handleFavMouseUp(Qt::MouseButton button, const QPoint &pos)
     }
     if (button == Qt::RightButton)
         handleFavMenuChoice(ShowFavMenu());
+}
+
+// Enter opens the favourite the focus is on: selecting it opens it, and one already selected opens again,
+// as a click on it does.
+void FavouritesView::handleFavEnter()
+{
+    QListWidgetItem *focused = lstSC->currentItem();
+    if (focused && !focused->isSelected())
+        lstSC->setCurrentItem(focused); // selects it
+    else
+        handleFavClick();
 }
 
 // The Menu key and Shift+F10 offer the menu a right click would, next to the selected row.

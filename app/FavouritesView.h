@@ -61,6 +61,7 @@ private:
     void handleOptClick(int index);
     void handleFavClick();
     void handleFavMouseUp(Qt::MouseButton button, const QPoint &pos);
+    void handleFavEnter();
     void handleFavMenuKey();
     void handleFavMenuChoice(qint16 id);
     void addEntries(const QStringList &entries);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
 
 namespace lorvik {
 
@@ -19,8 +20,9 @@ qint16 showMenu(QWidget *owner, std::span<const MenuItem> items, const QPoint &a
         QAction *action = menu.addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
     }
+    // Highlighted once the menu shows, so that screen readers hear of the item as the menu's focus.
     if (firstHighlighted && !menu.actions().isEmpty())
-        menu.setActiveAction(menu.actions().constFirst());
+        QTimer::singleShot(0, &menu, [&menu] { menu.setActiveAction(menu.actions().constFirst()); });
     const QAction *chosen = menu.exec(at);
     return chosen ? static_cast<qint16>(chosen->data().toInt()) : qint16(0);
 }
