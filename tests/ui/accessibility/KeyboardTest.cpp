@@ -64,12 +64,13 @@ void selectWithKeys(const ReaderWindow &w, const QString &text)
 }
 
 // Presses the key where the focus is and waits for the focus to move: a page answers Tab in its own time.
-// The focused widget afterwards (the same one when the key moved the focus inside a page).
+// The focused widget afterwards.
 QWidget *pressToMoveFocus(int key)
 {
     QWidget *before = QApplication::focusWidget();
     QTest::keyClick(before, Qt::Key(key));
-    QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 5000);
+    if (!QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 5000))
+        return before; // the key moved the focus inside a page
     return QApplication::focusWidget();
 }
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void enterOnANewspaperOpensItAsAClickDoes_data();
     void enterOnANewspaperOpensItAsAClickDoes();
     void enterOnACategoryOpensAndClosesIt();
+    void keysActOnTheRowTheFocusIsOn();
     void arrowsStillOpenNothing();
     void menuKeysOfferTheTreeMenuAtTheSelectedRow_data();
     void menuKeysOfferTheTreeMenuAtTheSelectedRow();
@@ -157,6 +159,53 @@ void KeyboardTest::enterOnACategoryOpensAndClosesIt()
     QTest::qWait(1000);
     QCOMPARE(w.labcap()->text(), Title);
     QVERIFY(w.server.requests().isEmpty());
+}
+
+void KeyboardTest::keysActOnTheRowTheFocusIsOn()
+{
+    // A tree or list that gets the focus has a current row that nothing selects yet: Enter acts on that
+    // row, as a screen reader announced it, and selects it as a click would.
+    ReaderWindow w({entryOf(QStringLiteral("日报")), entryOf(QStringLiteral("晚报"))});
+    w.tree()->collapseAll();
+    w.tree()->setFocus(Qt::TabFocusReason);
+    QTreeWidgetItem *news = w.node(QStringLiteral("新闻"));
+    QTRY_COMPARE(w.tree()->currentItem(), news);
+    QVERIFY(!news->isSelected());
+    QTest::keyClick(w.tree(), Qt::Key_Return);
+    QVERIFY(news->isExpanded());
+    QVERIFY(news->isSelected());
+
+    // The focus on another row than the selected one, as a tree's focus can be.
+    const auto focusOnly = [&w](const QString &text) {
+        w.tree()->selectionModel()->setCurrentIndex(w.tree()->indexFromItem(w.node(text)),
+                                                    QItemSelectionModel::NoUpdate);
+    };
+    QTreeWidgetItem *daily = w.node(QStringLiteral("日报"));
+    focusOnly(QStringLiteral("日报"));
+    QVERIFY(!daily->isSelected());
+    onNextMenu(nullptr, {Qt::Key_Return});
+    requestMenu(w.tree(), MenuKey::ShiftF10);
+    QTRY_COMPARE(w.entries().size(), 3);
+    QCOMPARE(w.entries().last(), entryOf(QStringLiteral("日报")));
+    QVERIFY(daily->isSelected());
+    focusOnly(QStringLiteral("晚报"));
+    QTest::keyClick(w.tree(), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "Enter did not open the focused newspaper",
+                              15000);
+    QVERIFY(w.node(QStringLiteral("晚报"))->isSelected());
+
+    // The favourites: the list shown by its button has nothing selected; Enter opens the focused one.
+    w.control<QPushButton>("opt_1")->click();
+    QVERIFY(w.list()->selectedItems().isEmpty());
+    w.list()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(w.list()->currentRow(), 0);
+    QVERIFY(w.list()->selectedItems().isEmpty());
+    w.server.clear();
+    QTest::keyClick(w.list(), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/daily"), "Enter did not open the focused favourite",
+                              15000);
+    QCOMPARE(w.labcap()->text(), QStringLiteral("日报"));
+    QVERIFY(w.list()->item(0)->isSelected());
 }
 
 void KeyboardTest::arrowsStillOpenNothing()

@@ -144,6 +144,9 @@ void onNextMenu(SeenMenu *seen, const QList<int> &keys, int timeoutMs)
         if (!menu)
             return;
         if (seen) {
+            // A menu opened from the keyboard highlights its first item once it shows.
+            if (!QTest::qWaitFor([menu] { return menu->activeAction() != nullptr; }, 1000))
+                qWarning("the menu has no highlighted item");
             seen->seen = true;
             seen->topLeft = menu->geometry().topLeft();
             seen->highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
