@@ -72,16 +72,15 @@ private:
     QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
 };
 
+// Qt asks for every object it meets, the browser engine's own among them: only an object of a class
+// named here is looked at, so that nothing else is touched.
 QAccessibleInterface *programInterface(const QString &className, QObject *object)
 {
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto *widget = static_cast<QWidget *>(object);
     if (className == QLatin1String(frmMain::staticMetaObject.className()) ||
         className == QLatin1String(frmPic::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     if (className == QLatin1String(QPushButton::staticMetaObject.className())) {
-        auto *button = static_cast<QPushButton *>(widget);
+        auto *button = static_cast<QPushButton *>(object);
         if (button->isCheckable())
             return new OptionButtonAccessible(button);
     }
