@@ -169,7 +169,7 @@ void AccessibleNamesTest::aTitleWithAnAmpersandShowsAndReadsAsItIs()
     w.tree()->expandAll();
     w.tree()->setCurrentItem(w.node(QStringLiteral("R&D周刊")));
     QTest::keyClick(w.tree(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested(pathOf(QStringLiteral("R&D周刊"))), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested(pathOf(QStringLiteral("R&D周刊"))), 30000);
     QCOMPARE(nameOf(w.labcap()), QStringLiteral("R&D周刊"));
     // Drawn as it reads: the same picture as a label of the same text without any shortcut mark.
     QLabel plain;

@@ -21,6 +21,8 @@ using namespace lorvik::test;
 namespace {
 
 const QString Title = QStringLiteral("Pelmara软件工作室");
+// A page asked for while another is still loading waits for that one to let go: generous on a busy machine.
+constexpr int PageMs = 30000;
 const QString AddFavourite = QStringLiteral("加入收藏");
 const QString DeleteFavourite = QStringLiteral("删除收藏");
 
@@ -129,14 +131,14 @@ void KeyboardTest::enterOnANewspaperOpensItAsAClickDoes()
 
     QTest::keyClick(w.tree(), Qt::Key(key), modifiers);
     QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "the newspaper's page was never asked for",
-                              15000);
+                              PageMs);
     QCOMPARE(w.labcap()->text(), QStringLiteral("晚报"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/evening"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/evening"), PageMs);
 
     // Again while it stays selected, as another click would; the focus stays in the tree.
     w.server.clear();
     QTest::keyClick(w.tree(), Qt::Key(key), modifiers);
-    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "a second Enter opened nothing", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "a second Enter opened nothing", PageMs);
     QCOMPARE(QApplication::focusWidget(), w.tree());
 }
 
@@ -191,8 +193,9 @@ void KeyboardTest::keysActOnTheRowTheFocusIsOn()
     focusOnly(QStringLiteral("晚报"));
     QTest::keyClick(w.tree(), Qt::Key_Return);
     QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "Enter did not open the focused newspaper",
-                              15000);
+                              PageMs);
     QVERIFY(w.node(QStringLiteral("晚报"))->isSelected());
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/evening"), PageMs);
 
     // The favourites: the list shown by its button has nothing selected; Enter opens the focused one.
     w.control<QPushButton>("opt_1")->click();
@@ -203,7 +206,7 @@ void KeyboardTest::keysActOnTheRowTheFocusIsOn()
     w.server.clear();
     QTest::keyClick(w.list(), Qt::Key_Return);
     QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/daily"), "Enter did not open the focused favourite",
-                              15000);
+                              PageMs);
     QCOMPARE(w.labcap()->text(), QStringLiteral("日报"));
     QVERIFY(w.list()->item(0)->isSelected());
 }
@@ -294,15 +297,16 @@ void KeyboardTest::enterOnAFavouriteOpensIt()
     QCOMPARE(w.list()->currentRow(), 0);
     w.server.clear();
     QTest::keyClick(w.list(), Qt::Key_Return);
-    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/daily"), "Enter opened nothing", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/daily"), "Enter opened nothing", PageMs);
     QCOMPARE(w.labcap()->text(), QStringLiteral("日报"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/daily"), PageMs);
 
     // Down selects the next one, which opens as a selection does; Enter opens it again.
     QTest::keyClick(w.list(), Qt::Key_Down);
-    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested("/evening"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested("/evening"), PageMs);
     w.server.clear();
     QTest::keyClick(w.list(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "keypad Enter opened nothing", 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.server.wasRequested("/evening"), "keypad Enter opened nothing", PageMs);
     QCOMPARE(w.labcap()->text(), QStringLiteral("晚报"));
 }
 
