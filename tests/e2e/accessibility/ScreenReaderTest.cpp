@@ -52,7 +52,7 @@ private Q_SLOTS:
     void cleanup();
     void aScreenReaderReadsTheWindowItsControlsAndThePage();
     void keyboardAloneFindsOpensAndKeepsANewspaper();
-    void withoutAnAssistiveTechnologyThePagesAreNotOffered();
+    void withoutAnAssistiveTechnologyTheProgramStaysOffTheBus();
 
 private:
     bool startProgram(const QStringList &favourites = {});
@@ -294,7 +294,7 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
              qPrintable(list.children().value(0).describe()));
 }
 
-void ScreenReaderTest::withoutAnAssistiveTechnologyThePagesAreNotOffered()
+void ScreenReaderTest::withoutAnAssistiveTechnologyTheProgramStaysOffTheBus()
 {
     // No screen reader and no other assistive technology: the program shows its window and never joins
     // the accessibility bus, so neither Qt nor the browser engine builds anything for one.
