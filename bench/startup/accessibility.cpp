@@ -8,6 +8,8 @@
 // 2. The program started in each kind of session: time to its first visible window; then, three
 //    seconds later, the main process's peak resident size, the resident size of the program with its
 //    browser engine processes, and the processor time they have used since the start.
+#include "ProgramStart.h"
+
 #include <AssistiveTechnology.h>
 #include <AtSpiSession.h>
 
@@ -102,27 +104,6 @@ std::vector<double> timeTheQuestion(const QProcessEnvironment &env, int times)
     return us;
 }
 
-bool windowShown(qint64 pid)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--pid"), QString::number(pid)});
-    xdotool.waitForFinished(2000);
-    return !xdotool.readAllStandardOutput().trimmed().isEmpty();
-}
-
-// /proc/<pid>/status's value of a "kB" line, in MiB.
-double statusMiB(qint64 pid, const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // The process and everything it started, however deep.
 std::vector<qint64> processTree(qint64 root)
 {
@@ -167,27 +148,15 @@ struct Sample
 Sample startProgram(const QString &program, const QString &folder, QProcessEnvironment env)
 {
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
-    process.waitForStarted();
+    const ProgramStart started(program, folder, env);
     Sample s;
-    while (clock.elapsed() < 60000 && !windowShown(process.processId()))
-        QThread::msleep(5);
-    s.windowMs = clock.nsecsElapsed() / 1e6;
+    s.windowMs = started.windowMs();
     QThread::msleep(3000);
-    s.peakMiB = statusMiB(process.processId(), "VmHWM:");
-    for (qint64 pid : processTree(process.processId())) {
+    s.peakMiB = statusMiB(started.pid(), "VmHWM:");
+    for (qint64 pid : processTree(started.pid())) {
         s.treeMiB += statusMiB(pid, "VmRSS:");
         s.cpuS += cpuSeconds(pid);
     }
-    process.kill();
-    process.waitForFinished();
     return s;
 }
 
