@@ -15,6 +15,7 @@ namespace {
 
 constexpr int StartMs = 90000; // the browser engine starts slowly on a shared machine
 constexpr int ActMs = 20000;
+constexpr int PageMs = 60000; // a page asked for while another still loads waits for it to let go
 constexpr int MaxTabs = 15;
 
 const QString Caption = QStringLiteral("Lorvik");
@@ -34,10 +35,20 @@ bool xdotool(const QStringList &arguments)
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Keys as the keyboard sends them, to the window that has the keyboard focus.
+// Keys as the keyboard sends them, to the window that has the keyboard focus (a menu that is open has
+// it all to itself).
 bool press(const QStringList &keys)
 {
     return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+                   keys);
+}
+
+// The same to the window, given the keyboard focus first, as a window manager gives it to the window
+// the user works in: no other window on the display can have taken it meanwhile.
+bool pressIn(const QString &window, const QStringList &keys)
+{
+    return xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
                    keys);
 }
 
@@ -232,7 +243,7 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
 
     // Tab to the tree.
     for (int tabs = 0; tabs < MaxTabs && !QTest::qWaitFor([&] { return tree.is("focused"); }, 1500); ++tabs)
-        QVERIFY(press({QStringLiteral("Tab")}));
+        QVERIFY(pressIn(windowId, {QStringLiteral("Tab")}));
     QVERIFY2(tree.is("focused"), qPrintable(tree.describe()));
 
     // Arrows to a newspaper: the first category has the focus as the tree gets it; open it, then down
@@ -241,9 +252,9 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
         waitForNode([&] { return tree.child(QStringLiteral("table cell"), QStringLiteral("新闻")); },
                     "the category 新闻");
     QTRY_VERIFY2_WITH_TIMEOUT(news.is("focused"), qPrintable(news.describe()), ActMs);
-    QVERIFY(press({QStringLiteral("Right")}));
+    QVERIFY(pressIn(windowId, {QStringLiteral("Right")}));
     QTRY_VERIFY2_WITH_TIMEOUT(news.is("expanded"), qPrintable(news.describe()), ActMs);
-    QVERIFY(press({QStringLiteral("Down"), QStringLiteral("Down")}));
+    QVERIFY(pressIn(windowId, {QStringLiteral("Down"), QStringLiteral("Down")}));
     const AtSpiNode evening =
         waitForNode([&] { return tree.child(QStringLiteral("table cell"), QStringLiteral("晚报")); },
                     "the newspaper 晚报");
@@ -252,8 +263,8 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
     QVERIFY2(m_server.requests().isEmpty(), "moving the selection opened a newspaper");
 
     // Enter opens it: the page is asked for, and its heading can be read in the pane's document.
-    QVERIFY(press({QStringLiteral("Return")}));
-    QTRY_VERIFY2_WITH_TIMEOUT(m_server.wasRequested("/evening"), "Enter did not open the newspaper", ActMs);
+    QVERIFY(pressIn(windowId, {QStringLiteral("Return")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server.wasRequested("/evening"), "Enter did not open the newspaper", PageMs);
     const AtSpiNode pane = frame.child(QStringLiteral("filler"), QStringLiteral("网页"));
     const AtSpiNode heading = waitForNode(
         [&] {
@@ -263,7 +274,7 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
                        ? document.find(QStringLiteral("heading"), QStringLiteral("晚报"))
                        : AtSpiNode();
         },
-        "the heading 晚报 in the pane's document");
+        "the heading 晚报 in the pane's document", PageMs);
     QVERIFY(heading);
     QCOMPARE(
         frame.find(QStringLiteral("label"), QStringLiteral("晚报"), 1).related("label for").value(0).name(),
@@ -272,7 +283,7 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
     // The Menu key offers the tree's menu for that newspaper: a screen reader hears its one item, which
     // is highlighted, and Enter takes it.
     m_focus.clear();
-    QVERIFY(press({QStringLiteral("Menu")}));
+    QVERIFY(pressIn(windowId, {QStringLiteral("Menu")}));
     QTRY_VERIFY2_WITH_TIMEOUT(m_focus.heard(QStringLiteral("menu item"), QStringLiteral("加入收藏")),
                               "the menu's item 加入收藏 never had the focus", ActMs);
     QVERIFY(press({QStringLiteral("Return")}));
@@ -282,9 +293,9 @@ void ScreenReaderTest::keyboardAloneFindsOpensAndKeepsANewspaper()
     const AtSpiNode favouritesButton = frame.find(QStringLiteral("radio button"), QStringLiteral("收藏"));
     QVERIFY(favouritesButton);
     QTRY_VERIFY2_WITH_TIMEOUT(tree.is("focused"), "the focus did not come back to the tree", ActMs);
-    QVERIFY(press({QStringLiteral("Tab")}));
+    QVERIFY(pressIn(windowId, {QStringLiteral("Tab")}));
     QTRY_VERIFY2_WITH_TIMEOUT(favouritesButton.is("focused"), qPrintable(favouritesButton.describe()), ActMs);
-    QVERIFY(press({QStringLiteral("space")}));
+    QVERIFY(pressIn(windowId, {QStringLiteral("space")}));
     QTRY_VERIFY2_WITH_TIMEOUT(favouritesButton.is("checked"), qPrintable(favouritesButton.describe()), ActMs);
     QVERIFY(!frame.find(QStringLiteral("radio button"), QStringLiteral("所有")).is("checked"));
     const AtSpiNode list = frame.child(QStringLiteral("list"), QStringLiteral("收藏夹"));
