@@ -91,6 +91,9 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile)
     wb->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
 
     m_downloads = new Downloads(profile, {wb->page(), webads->page()}, labcap, host);
+
+    // The title names the page under it: screen readers learn so from the label's buddy.
+    labcap->setBuddy(wb);
 }
 
 void BrowserArea::bindNewWindow()
@@ -128,7 +131,9 @@ void BrowserArea::open(const QString &address)
 
 void BrowserArea::setTitle(const QString &text)
 {
-    labcap->setText(text);
+    // A label with a buddy takes "&" for the mark of a shortcut key; a title has none, and shows its
+    // "&" as it is.
+    labcap->setText(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 // The request is not opened anywhere, so no window appears; the address alone is loaded in the

@@ -79,6 +79,17 @@ void BrowserPane::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+// Tab past a page's last link hands the focus on to the next control, but only once the page has dealt
+// with the key, outside the key's own delivery: Qt would take that for a move by other means, and the
+// control would not show that it has the focus. It is the keyboard's move, and is marked as one.
+bool BrowserPane::focusNextPrevChild(bool next)
+{
+    const bool moved = QWebEngineView::focusNextPrevChild(next);
+    if (moved)
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    return moved;
+}
+
 void BrowserPane::setSilent(bool silent)
 {
     m_page->setSilent(silent);

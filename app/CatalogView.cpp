@@ -1,6 +1,7 @@
 #include "CatalogView.h"
 
 #include "CatalogTree.h"
+#include "Keys.h"
 #include "Menus.h"
 #include "NameTips.h"
 
@@ -9,14 +10,35 @@
 
 namespace lorvik {
 
+namespace {
+
+// The one column's heading: hidden on screen, but screen readers name the column by it.
+const QString ColumnHeading = QStringLiteral("报纸");
+
+// A node that stands for a newspaper: one under a category. A category never does, not even one
+// without newspapers: its tag is no newspaper's index.
+bool isNewspaper(const QTreeWidgetItem *item)
+{
+    return item && item->parent() && item->childCount() == 0;
+}
+
+qint16 tagOf(const QTreeWidgetItem *item)
+{
+    return static_cast<qint16>(item->data(0, CatalogTagRole).toInt());
+}
+
+} // namespace
+
 CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
 {
     TVList = new QTreeWidget(host);
     TVList->setObjectName(QStringLiteral("TVList"));
+    TVList->setHeaderLabel(ColumnHeading);
     TVList->setHeaderHidden(true);
     TVList->setItemDelegate(new NameTipDelegate({}, TVList));
     TVList->setAccessibleName(QStringLiteral("报纸目录"));
     TVList->viewport()->installEventFilter(this);
+    TVList->installEventFilter(this);
 }
 
 void CatalogView::load(const QString &catalogPath)
@@ -29,36 +51,89 @@ qint16 CatalogView::ShowTreeMenu()
     return showMenuAtPointer(m_host, TreeMenu);
 }
 
+qint16 CatalogView::ShowTreeMenu(const QPoint &at)
+{
+    return showMenuAt(m_host, TreeMenu, at);
+}
+
 bool CatalogView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == TVList->viewport() && event->type() == QEvent::MouseButtonRelease)
+    if (watched == TVList->viewport() && event->type() == QEvent::MouseButtonRelease) {
         handleTreeMouseUp(static_cast<QMouseEvent *>(event)->button());
+    } else if (watched == TVList && isEnterPress(event)) {
+        handleTreeEnter();
+        return true;
+    } else if (watched == TVList && isMenuRequest(event)) {
+        handleTreeMenuKey();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void CatalogView::handleTreeMouseUp(Qt::MouseButton button)
 {
     // The action concerns the selected node, which a press has already moved to the node under the
-    // pointer; a node with newspapers under it is left alone.
-    const QList<QTreeWidgetItem *> selected = TVList->selectedItems();
-    const QTreeWidgetItem *item = selected.isEmpty() ? nullptr : selected.first();
-    if (item && item->childCount() > 0)
-        return;
-    // A category never stands for a newspaper, even without newspapers: its tag is no index.
-    if (item && !item->parent())
-        return;
+    // pointer.
+    if (button == Qt::LeftButton)
+        openSelectedNewspaper();
+    else if (button == Qt::RightButton)
+        offerSelectedNewspaper(std::nullopt);
+}
 
+// The keys act on the row the focus is on, and make it the selected one first, as a press of a mouse
+// button does with the row under the pointer. (Qt gives a tree that gets the focus a current row that
+// it leaves unselected.)
+void CatalogView::selectFocusedRow()
+{
+    if (QTreeWidgetItem *focused = TVList->currentItem(); focused && !focused->isSelected())
+        TVList->setCurrentItem(focused);
+}
+
+// Enter opens the newspaper as a left click does, and opens or closes a category.
+void CatalogView::handleTreeEnter()
+{
+    selectFocusedRow();
+    QTreeWidgetItem *item = selectedNode();
+    if (item && !item->parent())
+        item->setExpanded(!item->isExpanded());
+    else
+        openSelectedNewspaper();
+}
+
+// The Menu key and Shift+F10 offer the menu a right click would, next to the row.
+void CatalogView::handleTreeMenuKey()
+{
+    selectFocusedRow();
+    const QTreeWidgetItem *item = selectedNode();
+    const QModelIndex row = item ? TVList->indexFromItem(item) : QModelIndex();
+    offerSelectedNewspaper(menuPlaceForRow(TVList, row));
+}
+
+QTreeWidgetItem *CatalogView::selectedNode() const
+{
+    const QList<QTreeWidgetItem *> selected = TVList->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void CatalogView::openSelectedNewspaper()
+{
+    const QTreeWidgetItem *item = selectedNode();
+    if (isNewspaper(item))
+        Q_EMIT newspaperChosen(tagOf(item), item->text(0));
+}
+
+void CatalogView::offerSelectedNewspaper(const std::optional<QPoint> &menuAt)
+{
+    // A category is left alone; with nothing selected the menu still opens, and its choice adds nothing.
+    const QTreeWidgetItem *item = selectedNode();
+    if (item && !isNewspaper(item))
+        return;
     // Read before the menu opens: nothing of the node is needed after it.
     const QString name = item ? item->text(0) : QString();
-    const auto tag = static_cast<qint16>(item ? item->data(0, CatalogTagRole).toInt() : 0);
-
-    if (button == Qt::LeftButton) {
-        if (item)
-            Q_EMIT newspaperChosen(tag, name);
-    } else if (button == Qt::RightButton) {
-        if (ShowTreeMenu() == AddFavourite && item)
-            Q_EMIT favouriteRequested(name, tag);
-    }
+    const qint16 tag = item ? tagOf(item) : qint16(0);
+    const qint16 chosen = menuAt ? ShowTreeMenu(*menuAt) : ShowTreeMenu();
+    if (chosen == AddFavourite && item)
+        Q_EMIT favouriteRequested(name, tag);
 }
 
 } // namespace lorvik

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
+#include <optional>
+
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace lorvik {
 
-// The catalog view: the tree of categories and newspapers (TVList), what a mouse release in it does
-// and its context menu. The tree is a child of the host window, which places it.
+// The catalog view: the tree of categories and newspapers (TVList), what a mouse release or a key in
+// it does and its context menu. The tree is a child of the host window, which places it.
 class CatalogView : public QObject
 {
     Q_OBJECT
@@ -23,9 +27,11 @@ public:
 
     // The tree's context menu at the pointer; the chosen item's id (TreeMenuId), 0 for none.
     qint16 ShowTreeMenu();
+    // The same menu opened from the keyboard, at the screen position at.
+    qint16 ShowTreeMenu(const QPoint &at);
 
 Q_SIGNALS:
-    // A left release on a newspaper: open it and title the page with its name.
+    // A left release or Enter on a newspaper: open it and title the page with its name.
     void newspaperChosen(qint16 index, const QString &name);
     // "加入收藏" was chosen on a newspaper.
     void favouriteRequested(const QString &name, qint16 index);
@@ -35,6 +41,14 @@ protected:
 
 private:
     void handleTreeMouseUp(Qt::MouseButton button);
+    void handleTreeEnter();
+    void handleTreeMenuKey();
+    void selectFocusedRow();
+
+    QTreeWidgetItem *selectedNode() const;
+    void openSelectedNewspaper();
+    // The menu at the pointer, or from the keyboard at the given place.
+    void offerSelectedNewspaper(const std::optional<QPoint> &menuAt);
 
     QWidget *m_host;
     QTreeWidget *TVList = nullptr;

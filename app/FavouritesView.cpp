@@ -2,6 +2,7 @@
 
 #include "Favourites.h"
 #include "Geometry.h"
+#include "Keys.h"
 #include "Menus.h"
 #include "Messages.h"
 #include "NameTips.h"
@@ -20,6 +21,8 @@ const QString AllCaption = QStringLiteral("所有");
 const QString FavouritesCaption = QStringLiteral("收藏");
 const QString DeleteOneQuestion = QStringLiteral("你确定要删除(%1)吗?");
 const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏吗?");
+// What screen readers call the two buttons' container, the choice of what the left column shows.
+const QString ViewChoiceName = QStringLiteral("视图");
 
 } // namespace
 
@@ -27,6 +30,7 @@ FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
 {
     Frame1 = new QWidget(host);
     Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAccessibleName(ViewChoiceName);
     m_optGroup = new QButtonGroup(this);
     m_optGroup->setExclusive(true);
     QFont optFont(QStringLiteral("宋体"));
@@ -34,9 +38,12 @@ FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
     const std::array<QString, 2> optCaptions{AllCaption, FavouritesCaption};
     const std::array<int, 2> optLefts{0, 1200};
     for (int i = 0; i < 2; ++i) {
-        opt[i] = new QPushButton(optCaptions[i], Frame1);
-        opt[i]->setObjectName(QStringLiteral("opt_%1").arg(i));
+        // Checkable first, captioned after: screen readers learn of a button as it is at its first
+        // change, and these are to be announced as the two choices of one group.
+        opt[i] = new QPushButton(Frame1);
         opt[i]->setCheckable(true);
+        opt[i]->setText(optCaptions[i]);
+        opt[i]->setObjectName(QStringLiteral("opt_%1").arg(i));
         opt[i]->setGeometry(twipsToPixels(optLefts[i]), 0, twipsToPixels(855), twipsToPixels(375));
         opt[i]->setFont(optFont);
         m_optGroup->addButton(opt[i], i);
@@ -55,13 +62,14 @@ FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
     lstSC->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstSC->setAccessibleName(QStringLiteral("收藏夹"));
     lstSC->viewport()->installEventFilter(this);
+    lstSC->installEventFilter(this);
     // An item becoming the selected one, by the pointer, the keyboard or the load, opens it.
     connect(lstSC, &QListWidget::itemSelectionChanged, this, &FavouritesView::handleFavClick);
 }
 
 void FavouritesView::load(const QString &configPath)
 {
-    lstSC->addItems(readFavourites(configPath));
+    addEntries(readFavourites(configPath));
 }
 
 void FavouritesView::restoreView(const QString &configPath)
@@ -77,7 +85,20 @@ void FavouritesView::restoreView(const QString &configPath)
 
 void FavouritesView::add(const QString &name, qint16 index)
 {
-    lstSC->addItem(favouriteEntry(name, index));
+    addEntries({favouriteEntry(name, index)});
+}
+
+void FavouritesView::addEntries(const QStringList &entries)
+{
+    const int first = lstSC->count();
+    lstSC->addItems(entries);
+    // A screen reader reads a row by the name it shows, not the spaces and the index that follow it.
+    // The rows look the same with it, so the view is not told (thousands of favourites load at once).
+    const QSignalBlocker quiet(lstSC->model());
+    for (int k = first; k < lstSC->count(); ++k) {
+        QListWidgetItem *item = lstSC->item(k);
+        item->setData(Qt::AccessibleTextRole, favouriteName(item->text()));
+    }
 }
 
 std::vector<ProfileWrite> FavouritesView::settingsWrites() const
@@ -92,6 +113,11 @@ std::vector<ProfileWrite> FavouritesView::settingsWrites() const
 qint16 FavouritesView::ShowFavMenu()
 {
     return showMenuAtPointer(m_host, FavMenu);
+}
+
+qint16 FavouritesView::ShowFavMenu(const QPoint &at)
+{
+    return showMenuAt(m_host, FavMenu, at);
 }
 
 void FavouritesView::handleOptClick(int index)
@@ -118,6 +144,14 @@ void FavouritesView::handleFavClick()
 
 bool FavouritesView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lstSC && isEnterPress(event)) {
+        handleFavEnter();
+        return true;
+    }
+    if (watched == lstSC && isMenuRequest(event)) {
+        handleFavMenuKey();
+        return true;
+    }
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if (watched != lstSC->viewport() || (!press && !release))
@@ -142,9 +176,32 @@ void FavouritesView::handleFavMouseUp(Qt::MouseButton button, const QPoint &pos)
             handleFavClick();
         return;
     }
-    if (button != Qt::RightButton)
-        return;
-    switch (ShowFavMenu()) {
+    if (button == Qt::RightButton)
+        handleFavMenuChoice(ShowFavMenu());
+}
+
+// Enter opens the favourite the focus is on: selecting it opens it, and one already selected opens again,
+// as a click on it does.
+void FavouritesView::handleFavEnter()
+{
+    QListWidgetItem *focused = lstSC->currentItem();
+    if (focused && !focused->isSelected())
+        lstSC->setCurrentItem(focused); // selects it
+    else
+        handleFavClick();
+}
+
+// The Menu key and Shift+F10 offer the menu a right click would, next to the selected row.
+void FavouritesView::handleFavMenuKey()
+{
+    const QListWidgetItem *item = selectedFavourite();
+    const QModelIndex row = item ? lstSC->indexFromItem(item) : QModelIndex();
+    handleFavMenuChoice(ShowFavMenu(menuPlaceForRow(lstSC, row)));
+}
+
+void FavouritesView::handleFavMenuChoice(qint16 id)
+{
+    switch (id) {
     case DeleteOne:
         // Acts on the selected item, which a right click does not move.
         if (QListWidgetItem *item = selectedFavourite()) {

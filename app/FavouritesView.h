@@ -17,7 +17,7 @@ class QPushButton;
 namespace lorvik {
 
 // The favourites view: the list of favourite entries (lstSC), the two buttons that switch the left
-// column between the catalog and the favourites (opt, in Frame1), the list's context menu, and the
+// column between the catalog and the favourites (opt, in Frame1), the list's context menu and keys, and the
 // favourites' and the view's part of config.ini. The widgets are children of the host window, which
 // places them.
 class FavouritesView : public QObject
@@ -44,11 +44,14 @@ public:
 
     // The list's context menu at the pointer; the chosen item's id (FavMenuId), 0 for none.
     qint16 ShowFavMenu();
+    // The same menu opened from the keyboard, at the screen position at.
+    qint16 ShowFavMenu(const QPoint &at);
 
 Q_SIGNALS:
     // The view choice changed: true for the catalog, false for the favourites.
     void viewChosen(bool catalog);
-    // A favourite was opened: its index (none when the entry holds no valid one) and its name.
+    // A favourite was opened (selected, clicked again, or Enter on it): its index (none when the entry
+    // holds no valid one) and its name.
     void favouriteOpened(std::optional<qint16> index, const QString &name);
 
 protected:
@@ -58,6 +61,10 @@ private:
     void handleOptClick(int index);
     void handleFavClick();
     void handleFavMouseUp(Qt::MouseButton button, const QPoint &pos);
+    void handleFavEnter();
+    void handleFavMenuKey();
+    void handleFavMenuChoice(qint16 id);
+    void addEntries(const QStringList &entries);
     QListWidgetItem *selectedFavourite() const;
 
     QWidget *m_host;

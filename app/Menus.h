@@ -4,6 +4,9 @@
 
 #include <span>
 
+class QAbstractItemView;
+class QModelIndex;
+class QPoint;
 class QWidget;
 
 namespace lorvik {
@@ -29,5 +32,14 @@ inline constexpr MenuItem TrayMenu[] = {
 // Builds the menu afresh over owner, shows it with its top-left corner at the pointer and waits for it
 // to close. Returns the chosen item's id, or 0 when nothing was chosen; the menu goes with the call.
 qint16 showMenuAtPointer(QWidget *owner, std::span<const MenuItem> items);
+
+// The same menu opened from the keyboard (the Menu key, Shift+F10): its top-left corner at the screen
+// position at, which is the row it concerns, and its first item highlighted, so that Enter chooses it
+// at once and a screen reader names it.
+qint16 showMenuAt(QWidget *owner, std::span<const MenuItem> items, const QPoint &at);
+
+// Where a menu opened from the keyboard for a row of a list or tree goes: just below the row, which is
+// scrolled into sight first; with no row, the view's top-left corner. In screen coordinates.
+QPoint menuPlaceForRow(QAbstractItemView *view, const QModelIndex &row);
 
 } // namespace lorvik

@@ -82,6 +82,7 @@ TrayIcon::TrayIcon(QWidget *window) : QObject(window), m_window(window)
     // Lies under the main pane and draws nothing.
     Picture1 = new QWidget(window);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("托盘图标接收区"));
 }
 
 void TrayIcon::add()

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "Accessibility.h"
 #include "BrowserArea.h"
 #include "CatalogView.h"
 #include "FavouritesView.h"
@@ -48,6 +49,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     // Initialize: the splash shows while the window is built and loaded.
     m_splash.start(programFile(m_options.programFolder, SplashFileName));
 
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Caption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));

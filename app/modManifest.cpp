@@ -1,3 +1,4 @@
+#include <AssistiveTechnology.h>
 #include <ChineseUi.h>
 #include <InstanceLock.h>
 #include <Messages.h>
@@ -21,6 +22,9 @@ int Main(int argc, char **argv)
     // with EFBIG, so that the safe writers keep the old file and the program goes on, rather than end
     // the process by the signal's default action.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Screen readers read the pages too: the browser engine decides whether to offer them their
+    // content from the environment, once, so this comes before the application object exists.
+    lorvik::enableWebAccessibilityForAssistiveTechnology();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

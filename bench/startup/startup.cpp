@@ -8,11 +8,11 @@
 //
 // Time: from starting the process to its first visible top-level window, polled every 5 ms.
 // Memory: the main process's peak resident size (VmHWM) two seconds after the window showed.
+#include "ProgramStart.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,50 +28,15 @@ struct Sample
     double peakMiB = 0;
 };
 
-bool windowShown(qint64 pid)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--pid"), QString::number(pid)});
-    xdotool.waitForFinished(2000);
-    return !xdotool.readAllStandardOutput().trimmed().isEmpty();
-}
-
-double peakMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 Sample measure(const QString &program, const QStringList &arguments, const QString &folder)
 {
-    QProcess process;
-    QStringList env = QProcess::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     // A named profile first settles in the user's data folder; that folder lies here too.
-    env << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")
-        << QStringLiteral("XDG_DATA_HOME=") + folder + QStringLiteral("/data");
-    process.setEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    process.waitForStarted();
-    Sample s;
-    while (clock.elapsed() < 60000 && !windowShown(process.processId()))
-        QThread::msleep(5);
-    s.ms = clock.nsecsElapsed() / 1e6;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    const ProgramStart started(program, folder, env, arguments);
     QThread::msleep(2000);
-    s.peakMiB = peakMiB(process.processId());
-    process.kill();
-    process.waitForFinished();
-    return s;
+    return {started.windowMs(), statusMiB(started.pid(), "VmHWM:")};
 }
 
 double median(std::vector<double> v)
