@@ -177,6 +177,7 @@ Downloads::Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, 
 {
     m_strip = new QWidget(titleRow);
     m_strip->setObjectName(QStringLiteral("downloadStrip"));
+    m_strip->setAccessibleName(QStringLiteral("下载"));
     m_strip->setFont(QApplication::font());
     m_strip->hide();
     auto *row = new QHBoxLayout(m_strip);

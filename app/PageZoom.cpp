@@ -21,6 +21,7 @@ PageZoom::PageZoom(BrowserPane *page, QWidget *host) : QObject(host), m_page(pag
 {
     m_indicator = new QLabel(host);
     m_indicator->setObjectName(QStringLiteral("zoomLevel"));
+    m_indicator->setAccessibleName(QStringLiteral("缩放比例")); // until a level is shown
     m_indicator->setAlignment(Qt::AlignCenter);
     m_indicator->setStyleSheet(QStringLiteral("QLabel { background: rgba(31, 45, 61, 215); color: white;"
                                               " border-radius: 4px; padding: 4px 10px; }"));
@@ -104,6 +105,8 @@ void PageZoom::apply()
 void PageZoom::showIndicator(int percent)
 {
     m_indicator->setText(IndicatorText.arg(percent));
+    // A label's own name would hide its text from screen readers: the name follows the text.
+    m_indicator->setAccessibleName(m_indicator->text());
     m_indicator->adjustSize();
     const QRect pane = m_page->geometry();
     m_indicator->move(pane.right() - m_indicator->width() - IndicatorMargin, pane.top() + IndicatorMargin);
