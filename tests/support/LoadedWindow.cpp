@@ -11,6 +11,7 @@ frmMain &LoadedWindow::build(const WindowSetup &setup)
     options.homePage = setup.homePage;
     options.adPage = setup.adPage;
     options.trayIcon = setup.trayIcon;
+    options.openInBrowser = setup.openInBrowser;
     window = std::make_unique<frmMain>(std::move(options));
     return *window;
 }

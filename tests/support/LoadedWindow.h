@@ -10,6 +10,7 @@
 
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace lorvik::test {
@@ -21,6 +22,7 @@ struct WindowSetup
     QUrl homePage{};
     QUrl adPage{};
     bool trayIcon = false;
+    std::function<void(const QUrl &)> openInBrowser{}; // empty: the desktop's browser
 };
 
 // The main window on a throw-away program folder, built, loaded and shown as the program does it.

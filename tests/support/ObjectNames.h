@@ -18,6 +18,8 @@ inline constexpr std::array<const char *, 2> opt{"opt_0", "opt_1"}; // "所有",
 inline constexpr const char *TVList = "TVList";
 inline constexpr const char *lstSC = "lstSC";
 inline constexpr const char *Picture1 = "Picture1";
+inline constexpr const char *findBar = "findBar";     // find in page, under the main pane
+inline constexpr const char *zoomLevel = "zoomLevel"; // the zoom level shown over the main pane
 
 // The capture preview (frmPic).
 inline constexpr const char *cmdSave = "cmdSave";

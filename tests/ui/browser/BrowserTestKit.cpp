@@ -1,11 +1,23 @@
 #include "BrowserTestKit.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QTest>
 #include <QWebEnginePage>
 
 namespace lorvik::test {
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
 
 QVariant evaluate(BrowserPane *pane, const QString &script)
 {
@@ -19,7 +31,7 @@ QVariant evaluate(BrowserPane *pane, const QString &script)
         answer->value = value;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([answer] { return answer->done; }, 15000))
+    if (!waitUntil([answer] { return answer->done; }, 15000))
         return {};
     return answer->value;
 }

@@ -13,30 +13,15 @@
 
 namespace lorvik::test {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 bool ReadingWindow::start(const QUrl &homePage, const QUrl &adPage)
 {
-    window = std::make_unique<frmMain>(frmMain::Options{
-        .programFolder = folder.path(),
-        .homePage = homePage,
-        .adPage = adPage,
-        .trayIcon = false,
-        .openInBrowser = [this](const QUrl &address) { openedInBrowser.append(address); },
-    });
+    build({.homePage = homePage,
+           .adPage = adPage,
+           .trayIcon = false,
+           .openInBrowser = [this](const QUrl &address) { openedInBrowser.append(address); }});
     QSignalSpy homeLoaded(wb(), &QWebEngineView::loadFinished);
     window->Load();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    if (!show())
         return false;
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
@@ -51,34 +36,24 @@ void ReadingWindow::end()
     window.reset();
 }
 
-BrowserPane *ReadingWindow::wb() const
-{
-    return window->findChild<BrowserPane *>(QStringLiteral("wb"));
-}
-
-BrowserPane *ReadingWindow::webads() const
-{
-    return window->findChild<BrowserPane *>(QStringLiteral("webads"));
-}
-
 QTreeWidget *ReadingWindow::tree() const
 {
-    return window->findChild<QTreeWidget *>(QStringLiteral("TVList"));
+    return widget<QTreeWidget>(names::TVList);
 }
 
 QListWidget *ReadingWindow::list() const
 {
-    return window->findChild<QListWidget *>(QStringLiteral("lstSC"));
+    return widget<QListWidget>(names::lstSC);
 }
 
 FindBar *ReadingWindow::findBar() const
 {
-    return window->findChild<FindBar *>(QStringLiteral("findBar"));
+    return widget<FindBar>(names::findBar);
 }
 
 QLabel *ReadingWindow::zoomLevel() const
 {
-    return window->findChild<QLabel *>(QStringLiteral("zoomLevel"));
+    return widget<QLabel>(names::zoomLevel);
 }
 
 QByteArray readingPage(const QByteArray &title, const QByteArray &body)
@@ -102,19 +77,7 @@ QUrl otherHost(const QUrl &url)
 
 QVariant run(BrowserPane *pane, const QString &script)
 {
-    struct Answer
-    {
-        bool done = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    pane->page()->runJavaScript(script, [answer](const QVariant &value) {
-        answer->value = value;
-        answer->done = true;
-    });
-    if (!waitUntil([answer] { return answer->done; }))
-        return {};
-    return answer->value;
+    return evaluate(pane, script);
 }
 
 QWidget *pageWidget(BrowserPane *pane)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <BrowserPane.h>
-#include <ProgramFolderFixture.h>
+#include "BrowserTestKit.h"
+
+#include <LoadedWindow.h>
 #include <TestHttpServer.h>
-#include <frmMain.h>
 
 #include <QList>
 #include <QUrl>
@@ -25,10 +25,8 @@ class FindBar;
 // the addresses handed to the desktop's browser, and pages to read served on 127.0.0.1.
 namespace lorvik::test {
 
-struct ReadingWindow
+struct ReadingWindow : LoadedWindow
 {
-    ProgramFolderFixture folder;
-    std::unique_ptr<frmMain> window;
     QList<QUrl> openedInBrowser; // what "在浏览器中打开" handed to the desktop's browser
 
     // Builds the window on the folder, loads, shows and activates it, and waits for the home page;
@@ -37,8 +35,6 @@ struct ReadingWindow
     // Ends the run as the end of the session does: the settings are written, the window goes.
     void end();
 
-    BrowserPane *wb() const;
-    BrowserPane *webads() const;
     QTreeWidget *tree() const;
     QListWidget *list() const;
     FindBar *findBar() const;
@@ -53,10 +49,6 @@ QByteArray readingPage(const QByteArray &title, const QByteArray &body = {});
 // The same server reached by another host name: "localhost" instead of 127.0.0.1.
 QUrl otherHost(const QUrl &url);
 
-// Waits until the condition holds, polling in short steps; false when it did not within the time.
-// (QTest::qWaitFor hands the event loop the whole remaining time at once, and the engine's pages
-// then load seconds later than they should.)
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 
 // Runs a script in the pane's page and returns its value once it came back (invalid after 20 s).
 // BrowserTestKit's evaluate() with the wait of waitUntil().
