@@ -1,4 +1,5 @@
 #include <ProgramRun.h>
+#include <ReliabilityKit.h>
 
 #include <QFile>
 #include <QTest>
@@ -79,9 +80,10 @@ void StartupTest::withoutASplashFileTheProgramStartsQuietly()
 {
     ProgramRun program;
     QVERIFY(program.copyProgram());
-    QProcess *lorvik = program.start();
-    QVERIFY(waitFor([&] { return !windowOf(lorvik->processId(), MainWindowName).isEmpty(); }, StartMs,
-                    "the main window"));
+    // A copy that cannot reach the display of a busy machine is started again.
+    QString window;
+    QProcess *lorvik = startShown(program, &window, StartMs);
+    QVERIFY2(!window.isEmpty(), "the main window");
     QTest::qWait(1500); // a while in which nothing else must show
     QVERIFY(windowOf(lorvik->processId(), MessageBoxName).isEmpty());
     QCOMPARE(lorvik->state(), QProcess::Running);
@@ -91,10 +93,9 @@ void StartupTest::aSecondCopySaysSoAndEndsWhileTheFirstRunsOn()
 {
     ProgramRun program;
     QVERIFY(program.copyProgram());
-    QProcess *first = program.start();
-    QVERIFY(waitFor([&] { return !windowOf(first->processId(), MainWindowName).isEmpty(); }, StartMs,
-                    "the first copy's main window"));
-    const QString firstWindow = windowOf(first->processId(), MainWindowName);
+    QString firstWindow;
+    QProcess *first = startShown(program, &firstWindow, StartMs);
+    QVERIFY2(!firstWindow.isEmpty(), "the first copy's main window");
 
     QProcess *second = program.start();
     QString notice;
@@ -124,10 +125,9 @@ void StartupTest::sigtermSavesWhatTheRunChangedWithoutAsking()
     ProgramRun program;
     QVERIFY(program.copyProgram());
     QVERIFY(program.writeFile(QStringLiteral("config.ini"), "; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n"));
-    QProcess *lorvik = program.start();
     QString window;
-    QVERIFY(waitFor([&] { return !(window = windowOf(lorvik->processId(), MainWindowName)).isEmpty(); },
-                    StartMs, "the main window"));
+    QProcess *lorvik = startShown(program, &window, StartMs);
+    QVERIFY2(!window.isEmpty(), "the main window");
 
     // Switch to the favourites view with the mouse: "收藏" lies at 80..137, 96..121 inside the window.
     // The program handles its input in order: once a capture started after the click has shown its

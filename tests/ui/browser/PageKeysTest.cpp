@@ -346,6 +346,10 @@ void PageKeysTest::thePageKeepsTheKeyboardWhenAnotherSiteOpens()
 
     QTRY_VERIFY2(QApplication::focusWidget() && wb->isAncestorOf(QApplication::focusWidget()),
                  "the keyboard is in the page");
+    // The new page's renderer takes keys once its document has the focus; on a busy machine that
+    // comes a little after the widget's.
+    QTRY_VERIFY2_WITH_TIMEOUT(run(wb, QStringLiteral("document.hasFocus()")).toBool(), "the page's document has the focus",
+                              15000);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
     QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("window.keys.join(' ')")).toString(),
                               QStringLiteral("x y"), 15000);
