@@ -21,13 +21,13 @@ using HotSpotAction = BrowserArea::HotSpotAction;
 
 // The hot spots, in the order of their indices: where each sits on the toolbar (its left edge in
 // twips; all are 375 twips square, 60 below the bar's top), its tip and what it does.
-struct HotSpotSpec
+struct HotSpotRow
 {
     int left;
     const char *tip;
     HotSpotAction action;
 };
-constexpr std::array<HotSpotSpec, BrowserArea::HotSpotCount> HotSpots{{
+constexpr std::array<HotSpotRow, BrowserArea::HotSpotCount> HotSpots{{
     {0, "后退", HotSpotAction::Back},
     {450, "前进", HotSpotAction::Forward},
     {1050, "刷新", HotSpotAction::Reload},

@@ -11,7 +11,7 @@ namespace lorvik {
 
 namespace {
 
-struct KeySpec
+struct KeyBinding
 {
     PageKey key;
     const char *name; // the action's object name
@@ -20,7 +20,7 @@ struct KeySpec
 };
 
 // Every page key with its shortcuts; the home page and the README list the same.
-const KeySpec KeyTable[] = {
+const KeyBinding PageKeyBindings[] = {
     {PageKey::Back, "keyBack", "后退", {QKeySequence(Qt::ALT | Qt::Key_Left)}},
     {PageKey::Forward, "keyForward", "前进", {QKeySequence(Qt::ALT | Qt::Key_Right)}},
     {PageKey::Reload, "keyReload", "刷新", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}},
@@ -37,11 +37,11 @@ const KeySpec KeyTable[] = {
     {PageKey::FindPrevious, "keyFindPrevious", "查找上一个", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
 };
 
-const KeySpec &specOf(PageKey key)
+const KeyBinding &bindingOf(PageKey key)
 {
-    for (const KeySpec &spec : KeyTable) {
-        if (spec.key == key)
-            return spec;
+    for (const KeyBinding &binding : PageKeyBindings) {
+        if (binding.key == key)
+            return binding;
     }
     Q_UNREACHABLE();
 }
@@ -65,10 +65,10 @@ PageKeys::~PageKeys()
 
 QAction *PageKeys::bind(PageKey key, std::function<void()> run)
 {
-    const KeySpec &spec = specOf(key);
-    auto *action = new QAction(QString::fromUtf8(spec.text), m_window);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    action->setShortcuts(spec.shortcuts);
+    const KeyBinding &binding = bindingOf(key);
+    auto *action = new QAction(QString::fromUtf8(binding.text), m_window);
+    action->setObjectName(QString::fromLatin1(binding.name));
+    action->setShortcuts(binding.shortcuts);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     m_window->addAction(action);
