@@ -3,6 +3,8 @@
 #include "Logging.h"
 #include "Messages.h"
 
+#include <AtomicFile.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -95,30 +97,6 @@ QString interruptReasonText(QWebEngineDownloadRequest::DownloadInterruptReason r
     return QString::fromUtf8(UnknownReason);
 }
 
-// Why a file could not be made or named in the chosen folder, from the system's error number.
-QString fileErrorText(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QString::fromUtf8(NoPermission);
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return QString::fromUtf8(DiskFull);
-    case ENAMETOOLONG:
-        return QString::fromUtf8(NameTooLong);
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
-    case EISDIR:
-        return QStringLiteral("已有同名的文件夹");
-    default:
-        return QStringLiteral("无法写入这个文件夹");
-    }
-}
-
 // Asks for the name to save under in the program's save dialog, starting at the suggested folder and
 // name: the full path, or empty text when none was chosen. A name that is there already is replaced
 // only after the dialog asked.
@@ -142,7 +120,7 @@ QString reservePartialFile(const QString &folder, QString *why)
     QByteArray path = QFile::encodeName(folder + QStringLiteral("/.lorvik-XXXXXX.part"));
     const int fd = ::mkstemps(path.data(), 5);
     if (fd < 0) {
-        *why = fileErrorText(errno);
+        *why = WriteResult::failed(errno).readerReason();
         return {};
     }
     ::close(fd);
@@ -309,7 +287,7 @@ void Downloads::finish(Download *download)
                         QFile::encodeName(done->target).constData()) == 0) {
             tellLater(DoneText.arg(shownName), false);
         } else {
-            const QString why = fileErrorText(errno);
+            const QString why = WriteResult::failed(errno).readerReason();
             qCWarning(lcBrowser) << "downloaded file not renamed to" << done->target << why;
             removePartialFiles(done->partial);
             tellLater(FailedText.arg(shownName, why), true);

@@ -6,7 +6,6 @@
 #include "FavouritesView.h"
 #include "FindBar.h"
 #include "Geometry.h"
-#include "Logging.h"
 #include "Messages.h"
 #include "PageCapture.h"
 #include "PageKeys.h"
@@ -26,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+
+#include <tuple>
 
 #include <algorithm>
 
@@ -253,8 +254,9 @@ void frmMain::WriteSet()
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
     const std::vector<ProfileWrite> zoom = m_zoom->settingsWrites();
     writes.insert(writes.end(), zoom.begin(), zoom.end());
-    if (const WriteResult written = writeProfileStrings(modMain::ConfigPath, writes); !written)
-        qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath << written.reason();
+    // A failed write keeps the old file whole; the profile writer logs the path and the system's
+    // reason, and the run ends all the same.
+    std::ignore = writeProfileStrings(modMain::ConfigPath, writes);
 }
 
 void frmMain::resizeEvent(QResizeEvent *event)

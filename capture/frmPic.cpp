@@ -13,8 +13,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
 
 namespace lorvik {
 
@@ -29,34 +27,7 @@ const QString NoCaptureText = QStringLiteral("截图失败，没有可保存的�
 // The box after a save that failed: what was not saved, where, and why.
 const QString MessageTitle = QStringLiteral("提示");
 const QString SaveFailedText = QStringLiteral("图像没有保存。\n%1\n原因：%2");
-const QString NoSpaceReason = QStringLiteral("磁盘空间不足");
-const QString TooLargeReason = QStringLiteral("文件超出了系统允许的大小");
-const QString NoPermissionReason = QStringLiteral("没有写入这个文件夹的权限");
-const QString ReadOnlyDiskReason = QStringLiteral("磁盘是只读的");
-const QString FolderGoneReason = QStringLiteral("文件夹不存在");
 const QString CaptureGoneReason = QStringLiteral("截图文件已不存在");
-
-// Why a copy failed, in the reader's words, from the errno the failure left.
-QString saveFailureReason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return NoSpaceReason;
-    case EFBIG:
-        return TooLargeReason;
-    case EACCES:
-    case EPERM:
-        return NoPermissionReason;
-    case EROFS:
-        return ReadOnlyDiskReason;
-    case ENOENT:
-    case ENOTDIR:
-        return FolderGoneReason;
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 // The folder of the last name chosen in the save dialog during this run.
 QString &lastSaveFolder()
@@ -148,7 +119,7 @@ void frmPic::handleSaveClick()
         return;
     }
     if (const WriteResult copied = copyFileWhole(m_capturePath, target); !copied)
-        showSaveFailure(target, saveFailureReason(copied.error));
+        showSaveFailure(target, copied.readerReason());
 }
 
 // A save that failed is told, never passed over: the reader would take the picture for saved. The

@@ -115,6 +115,33 @@ QString WriteResult::reason() const
     return ok() ? QString() : systemErrorText(error);
 }
 
+QString WriteResult::readerReason() const
+{
+    switch (error) {
+    case 0:
+        return {};
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EFBIG:
+        return QStringLiteral("文件超出了系统允许的大小");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入这个文件夹的权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EISDIR:
+        return QStringLiteral("已有同名的文件夹");
+    default:
+        return reason();
+    }
+}
+
 WriteResult WriteResult::failed(int error)
 {
     return {error != 0 ? error : EIO};

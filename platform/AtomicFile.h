@@ -20,6 +20,8 @@ struct WriteResult
 
     // The system's words for the error, empty when the write happened.
     QString reason() const;
+    // The same in the reader's words (Simplified Chinese), for a message about the user's own file.
+    QString readerReason() const;
 
     // A failure: an error number of 0 (nothing set errno) becomes EIO, so that it never reads as ok.
     static WriteResult failed(int error);

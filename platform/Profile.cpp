@@ -333,11 +333,12 @@ QByteArray cutToProfileLimit(const QByteArray &value)
     return result;
 }
 
-QByteArray profileString(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
-                         const QString &path)
+namespace {
+
+// The parsed file at path, read again only when it changed on disk; null when there is no file to
+// read. Called with the cache's lock held.
+const ProfileIndex *cachedIndex(Cache &c, const QString &path)
 {
-    Cache &c = cache();
-    std::lock_guard lock(c.mutex);
     auto it = c.files.find(path);
     const QByteArray nativePath = it != c.files.end() ? it->second.nativePath : QFile::encodeName(path);
     struct stat st = {};
@@ -347,7 +348,7 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
         if (!path.isEmpty() && statError != ENOENT)
             noteUnreadable(c, path, statError != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         c.files.erase(path);
-        return cutToProfileLimit(defaultValue);
+        return nullptr;
     }
 
     if (it == c.files.end() || !(it->second.stamp == FileStamp::of(st)) || it->second.racy) {
@@ -358,7 +359,7 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
         if (!content) {
             noteUnreadable(c, path, error);
             c.files.erase(path);
-            return cutToProfileLimit(defaultValue);
+            return nullptr;
         }
         c.unreadable.erase(path);
         ++c.counts.fileReads;
@@ -376,7 +377,18 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
         it->second.content = racy ? *content : QByteArray();
     }
 
-    const ProfileIndex::Entry *entry = it->second.index.find(section, key);
+    return &it->second.index;
+}
+
+} // namespace
+
+QByteArray profileString(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
+                         const QString &path)
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    const ProfileIndex *index = cachedIndex(c, path);
+    const ProfileIndex::Entry *entry = index ? index->find(section, key) : nullptr;
     return cutToProfileLimit(entry ? entry->value : defaultValue);
 }
 
@@ -539,12 +551,12 @@ std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByte
                                                                      const QString &path)
 {
     std::vector<std::pair<QByteArray, QByteArray>> values;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return values;
-    const ProfileIndex index = ProfileIndex::parse(file.readAll());
-    for (auto &[key, entry] : index.entries(section))
-        values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    if (const ProfileIndex *index = cachedIndex(c, path)) {
+        for (auto &[key, entry] : index->entries(section))
+            values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
+    }
     return values;
 }
 

@@ -158,8 +158,9 @@ ProfileReadCounts profileReadCounts();
 
 // Every key of a section of the file at path with its value, in the order of the file, as the reader
 // sees them: the first of a repeated key, names folded to lower-case ASCII, values cut to
-// ProfileValueLimit as profileString cuts them. Empty when the file or the section is absent. One
-// read of the file, however many keys: for sections whose keys the program does not know in advance.
+// ProfileValueLimit as profileString cuts them. Empty when the file or the section is absent. It shares
+// profileString's parsed file, so the file is read once however many keys and sections are asked for:
+// for sections whose keys the program does not know in advance.
 std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
                                                                      const QString &path);
 

@@ -8,6 +8,9 @@
 #include <HotSpot.h>
 #include <frmMain.h>
 
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <functional>
@@ -50,6 +53,9 @@ public:
     BrowserPane *wb() const { return widget<BrowserPane>(names::wb); }
     BrowserPane *webads() const { return widget<BrowserPane>(names::webads); }
     HotSpot *img(int index) const { return widget<HotSpot>(names::img.at(index)); }
+    QTreeWidget *tree() const { return widget<QTreeWidget>(names::TVList); }
+    QListWidget *list() const { return widget<QListWidget>(names::lstSC); }
+    QLabel *labcap() const { return widget<QLabel>(names::labcap); }
 };
 
 } // namespace lorvik::test

@@ -91,10 +91,10 @@ void AccessibleNamesTest::everyControlHasAChineseName()
     QList<QAccessibleInterface *> controls;
     for (int i = 0; i < window->childCount(); ++i)
         controls.append(window->child(i));
-    QAccessibleInterface *toolbar = accessible(w.control(names::picBar));
+    QAccessibleInterface *toolbar = accessible(w.widget(names::picBar));
     for (int i = 0; i < toolbar->childCount(); ++i)
         controls.append(toolbar->child(i));
-    QAccessibleInterface *viewButtons = accessible(w.control(names::Frame1));
+    QAccessibleInterface *viewButtons = accessible(w.widget(names::Frame1));
     for (int i = 0; i < viewButtons->childCount(); ++i)
         controls.append(viewButtons->child(i));
     QStringList found;
@@ -122,9 +122,9 @@ void AccessibleNamesTest::everyControlHasAChineseName()
 void AccessibleNamesTest::theViewButtonsAreOneGroupOfRadioButtons()
 {
     ReaderWindow w;
-    auto *all = w.control<QPushButton>(names::opt[0]);
-    auto *favourites = w.control<QPushButton>(names::opt[1]);
-    QAccessibleInterface *group = accessible(w.control(names::Frame1));
+    auto *all = w.widget<QPushButton>(names::opt[0]);
+    auto *favourites = w.widget<QPushButton>(names::opt[1]);
+    QAccessibleInterface *group = accessible(w.widget(names::Frame1));
     QCOMPARE(group->text(QAccessible::Name), QStringLiteral("视图"));
     QCOMPARE(group->childCount(), 2);
     const struct
@@ -138,7 +138,7 @@ void AccessibleNamesTest::theViewButtonsAreOneGroupOfRadioButtons()
         QCOMPARE(iface->text(QAccessible::Name), QString::fromUtf8(b.name));
         QVERIFY(iface->state().checkable);
         QCOMPARE(iface->state().checked, b.button->isChecked());
-        QCOMPARE(iface->parent()->object(), w.control(names::Frame1));
+        QCOMPARE(iface->parent()->object(), w.widget(names::Frame1));
     }
     QVERIFY(accessible(all)->state().checked);
 
@@ -194,7 +194,7 @@ void AccessibleNamesTest::rowsReadAsTheNamesTheyShow()
     QVERIFY(!childNamed(list, entryOf(QStringLiteral("日报"))));
 
     // One added from the tree reads the same way.
-    w.control<QPushButton>(names::opt[0])->click();
+    w.widget<QPushButton>(names::opt[0])->click();
     w.tree()->expandAll();
     w.tree()->setFocus();
     w.tree()->setCurrentItem(w.node(QStringLiteral("晚报")));

@@ -198,7 +198,7 @@ void KeyboardTest::keysActOnTheRowTheFocusIsOn()
     QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/evening"), PageMs);
 
     // The favourites: the list shown by its button has nothing selected; Enter opens the focused one.
-    w.control<QPushButton>(names::opt[1])->click();
+    w.widget<QPushButton>(names::opt[1])->click();
     QVERIFY(w.list()->selectedItems().isEmpty());
     w.list()->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(w.list()->currentRow(), 0);
@@ -393,8 +393,8 @@ void KeyboardTest::tabReachesEveryControl()
     QCOMPARE(seen, order + QStringList(order.first()));
 
     // Within the view buttons the arrow keys move; Space chooses.
-    auto *all = w.control<QPushButton>(names::opt[0]);
-    auto *favourites = w.control<QPushButton>(names::opt[1]);
+    auto *all = w.widget<QPushButton>(names::opt[0]);
+    auto *favourites = w.widget<QPushButton>(names::opt[1]);
     favourites->setFocus(Qt::TabFocusReason);
     QTest::keyClick(favourites, Qt::Key_Left);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(all));
@@ -413,9 +413,9 @@ void KeyboardTest::theFocusedControlShowsIt()
 {
     ReaderWindow w({entryOf(QStringLiteral("日报"))});
     w.tree()->setCurrentItem(w.node(QStringLiteral("新闻")));
-    QList<QWidget *> controls{w.tree(), w.control(names::opt[1]), w.control(names::opt[0])};
+    QList<QWidget *> controls{w.tree(), w.widget(names::opt[1]), w.widget(names::opt[0])};
     for (int i = 0; i < 6; ++i)
-        controls.append(w.control(names::img.at(i)));
+        controls.append(w.widget(names::img.at(i)));
     // Every control drawn without the focus, then reached by the keys (Tab, and an arrow between the view
     // buttons): each must look different when it has the focus.
     w.wb()->setFocus();
@@ -425,9 +425,9 @@ void KeyboardTest::theFocusedControlShowsIt()
         without.insert(control, control->grab().toImage());
     QList<QWidget *> reached;
     for (int presses = 0; presses < 40 && reached.size() < controls.size(); ++presses) {
-        const bool inGroup = QApplication::focusWidget() == w.control(names::opt[1]);
+        const bool inGroup = QApplication::focusWidget() == w.widget(names::opt[1]);
         QWidget *now =
-            pressToMoveFocus(inGroup && !reached.contains(w.control(names::opt[0])) ? Qt::Key_Left : Qt::Key_Tab);
+            pressToMoveFocus(inGroup && !reached.contains(w.widget(names::opt[0])) ? Qt::Key_Left : Qt::Key_Tab);
         if (!controls.contains(now) || reached.contains(now))
             continue;
         reached.append(now);

@@ -84,33 +84,16 @@ ReaderWindow::ReaderWindow(const QStringList &favourites, bool catalogView)
             lorvik::settingsWrites({.favourites = favourites, .catalogView = catalogView});
         folder.write(QStringLiteral("config.ini"), applyProfileWrites({}, writes).value_or(QByteArray()));
     }
-    QVERIFY(loaded.open());
+    QVERIFY(open());
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     // The load ends on the built-in home page.
     QTRY_VERIFY_WITH_TIMEOUT(!wb()->url().isEmpty(), 15000);
 }
 
-ReaderWindow::~ReaderWindow() = default;
-
-QTreeWidget *ReaderWindow::tree() const
+ReaderWindow::~ReaderWindow()
 {
-    return control<QTreeWidget>(names::TVList);
-}
-
-QListWidget *ReaderWindow::list() const
-{
-    return control<QListWidget>(names::lstSC);
-}
-
-QWebEngineView *ReaderWindow::wb() const
-{
-    return control<QWebEngineView>(names::wb);
-}
-
-QLabel *ReaderWindow::labcap() const
-{
-    return control<QLabel>(names::labcap);
+    window.reset(); // before the server its pages come from
 }
 
 QTreeWidgetItem *ReaderWindow::node(const QString &text) const

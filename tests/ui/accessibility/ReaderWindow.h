@@ -21,23 +21,15 @@ namespace lorvik::test {
 // The real main window, loaded, shown and active, over a catalog whose newspapers are pages of a
 // test server: "新闻" with "日报" (index 0) and "晚报" (1), "空分类" without newspapers, "体育" with
 // "体育报" (2) and "R&D周刊" (3). Each page's heading is its name.
-struct ReaderWindow
+struct ReaderWindow : LoadedWindow
 {
     explicit ReaderWindow(const QStringList &favourites = {}, bool catalogView = true);
     ~ReaderWindow();
 
-    template <typename T = QWidget> T *control(const char *name) const { return loaded.widget<T>(name); }
-    QTreeWidget *tree() const;
-    QListWidget *list() const;
-    QWebEngineView *wb() const;
-    QLabel *labcap() const;
     QTreeWidgetItem *node(const QString &text) const;
     QStringList entries() const;
 
     TestHttpServer server;
-    LoadedWindow loaded; // after the server, so that the window goes first
-    ProgramFolderFixture &folder = loaded.folder;
-    std::unique_ptr<lorvik::frmMain> &window = loaded.window;
 };
 
 // The page each newspaper of the test catalog has on the server.

@@ -214,7 +214,7 @@ void FindBarTest::escapeClosesTheBarAndClearsTheHighlights()
     QTRY_VERIFY(pageWidget(wb)->hasFocus());
     // Esc again belongs to the page: nothing to close, nothing loading.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("window.keys.join(' ')")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(),
                               QStringLiteral("Escape"), 15000);
     // Opened again, the bar holds the last text, all selected, and finds it again (from the match
     // the last search left selected).
@@ -239,7 +239,7 @@ void FindBarTest::ctrlFOpensTheBarFromAnywhere()
     BrowserPane *wb = m_w->wb();
     if (inPageField) {
         QCOMPARE(
-            run(wb, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id"))
+            evaluate(wb, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id"))
                 .toString(),
             QStringLiteral("field"));
     } else {
@@ -251,7 +251,7 @@ void FindBarTest::ctrlFOpensTheBarFromAnywhere()
 
     QTRY_VERIFY(findText()->hasFocus());
     QVERIFY(m_w->findBar()->isVisible());
-    QCOMPARE(run(wb, QStringLiteral("document.getElementById('field').value")).toString(), QString());
+    QCOMPARE(evaluate(wb, QStringLiteral("document.getElementById('field').value")).toString(), QString());
 }
 
 void FindBarTest::thePaneIsShorterByTheBarWhileItShows()

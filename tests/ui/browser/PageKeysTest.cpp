@@ -133,7 +133,7 @@ void PageKeysTest::focus(Place place)
     case Place::PageBody:
         wb->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(pageWidget(wb)->hasFocus());
-        QCOMPARE(run(wb, QStringLiteral("document.activeElement.blur(); document.activeElement.tagName"))
+        QCOMPARE(evaluate(wb, QStringLiteral("document.activeElement.blur(); document.activeElement.tagName"))
                      .toString(),
                  QStringLiteral("BODY"));
         break;
@@ -141,7 +141,7 @@ void PageKeysTest::focus(Place place)
         wb->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(pageWidget(wb)->hasFocus());
         QCOMPARE(
-            run(wb, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id"))
+            evaluate(wb, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id"))
                 .toString(),
             QStringLiteral("field"));
         break;
@@ -224,7 +224,7 @@ void PageKeysTest::reloadFromAnywhere()
     QFETCH(Press, key);
     BrowserPane *wb = m_w->wb();
     open("/a");
-    QCOMPARE(run(wb, QStringLiteral("window.reloaded = 'no'")).toString(), QStringLiteral("no"));
+    QCOMPARE(evaluate(wb, QStringLiteral("window.reloaded = 'no'")).toString(), QStringLiteral("no"));
     const int before = requestsFor("/a");
     focus(place);
 
@@ -232,7 +232,7 @@ void PageKeysTest::reloadFromAnywhere()
 
     QCOMPARE(requestsFor("/a"), before + 1);
     // A new document: what the old one held is gone.
-    QCOMPARE(run(wb, QStringLiteral("typeof window.reloaded")).toString(), QStringLiteral("undefined"));
+    QCOMPARE(evaluate(wb, QStringLiteral("typeof window.reloaded")).toString(), QStringLiteral("undefined"));
     QCOMPARE(wb->history()->count(), 2);
 }
 
@@ -289,14 +289,14 @@ void PageKeysTest::escapeWithNothingToStopBelongsToThePage()
     open("/a");
     focus(Place::PageField);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
-    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("document.getElementById('field').value")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("document.getElementById('field').value")).toString(),
                               QStringLiteral("ab"), 15000);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
-    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("window.keys.join(' ')")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(),
                               QStringLiteral("a b Escape"), 15000);
-    QCOMPARE(run(wb, QStringLiteral("document.getElementById('field').value")).toString(),
+    QCOMPARE(evaluate(wb, QStringLiteral("document.getElementById('field').value")).toString(),
              QStringLiteral("ab"));
     QCOMPARE(wb->url(), m_server.url("/a"));
 }
@@ -320,12 +320,12 @@ void PageKeysTest::pageKeysNeverTypeIntoAPageField()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!m_w->findBar()->isVisible());
     QTRY_VERIFY(pageWidget(wb)->hasFocus());
-    QCOMPARE(run(wb, QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("field"));
+    QCOMPARE(evaluate(wb, QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("field"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("document.getElementById('field').value")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("document.getElementById('field').value")).toString(),
                               QStringLiteral("abc"), 15000);
-    QCOMPARE(run(wb, QStringLiteral("window.keys.join(' ')")).toString(), QStringLiteral("a b c"));
+    QCOMPARE(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(), QStringLiteral("a b c"));
     QCOMPARE(wb->url(), m_server.url("/a"));
 }
 
@@ -348,10 +348,10 @@ void PageKeysTest::thePageKeepsTheKeyboardWhenAnotherSiteOpens()
                  "the keyboard is in the page");
     // The new page's renderer takes keys once its document has the focus; on a busy machine that
     // comes a little after the widget's.
-    QTRY_VERIFY2_WITH_TIMEOUT(run(wb, QStringLiteral("document.hasFocus()")).toBool(), "the page's document has the focus",
+    QTRY_VERIFY2_WITH_TIMEOUT(evaluate(wb, QStringLiteral("document.hasFocus()")).toBool(), "the page's document has the focus",
                               15000);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
-    QTRY_COMPARE_WITH_TIMEOUT(run(wb, QStringLiteral("window.keys.join(' ')")).toString(),
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(),
                               QStringLiteral("x y"), 15000);
     QVERIFY2(
         loadsAfter(wb, m_server.url("/a"),

@@ -229,7 +229,7 @@ void PageZoomTest::zoomHoldsAcrossThePagesOfOneSite()
 
     // A link to another page of the site.
     QVERIFY(loadsAfter(wb, m_server.url("/next"),
-                       [&] { run(wb, QStringLiteral("document.getElementById('link').click()")); }));
+                       [&] { evaluate(wb, QStringLiteral("document.getElementById('link').click()")); }));
     QVERIFY2(pageShowsLevel(wb, 150), "a page of the same site keeps its level");
 
     // Another site has its own level; coming back finds the first site's again.

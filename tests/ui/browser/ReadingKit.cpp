@@ -36,16 +36,6 @@ void ReadingWindow::end()
     window.reset();
 }
 
-QTreeWidget *ReadingWindow::tree() const
-{
-    return widget<QTreeWidget>(names::TVList);
-}
-
-QListWidget *ReadingWindow::list() const
-{
-    return widget<QListWidget>(names::lstSC);
-}
-
 FindBar *ReadingWindow::findBar() const
 {
     return widget<FindBar>(names::findBar);
@@ -75,11 +65,6 @@ QUrl otherHost(const QUrl &url)
     return other;
 }
 
-QVariant run(BrowserPane *pane, const QString &script)
-{
-    return evaluate(pane, script);
-}
-
 QWidget *pageWidget(BrowserPane *pane)
 {
     return pane->focusProxy() ? pane->focusProxy() : pane;
@@ -94,7 +79,7 @@ bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> 
 
 double pageZoom(BrowserPane *pane)
 {
-    return run(pane, QStringLiteral("window.devicePixelRatio")).toDouble();
+    return evaluate(pane, QStringLiteral("window.devicePixelRatio")).toDouble();
 }
 
 } // namespace lorvik::test

@@ -35,8 +35,6 @@ struct ReadingWindow : LoadedWindow
     // Ends the run as the end of the session does: the settings are written, the window goes.
     void end();
 
-    QTreeWidget *tree() const;
-    QListWidget *list() const;
     FindBar *findBar() const;
     QLabel *zoomLevel() const;
 };
@@ -48,11 +46,6 @@ QByteArray readingPage(const QByteArray &title, const QByteArray &body = {});
 
 // The same server reached by another host name: "localhost" instead of 127.0.0.1.
 QUrl otherHost(const QUrl &url);
-
-
-// Runs a script in the pane's page and returns its value once it came back (invalid after 20 s).
-// BrowserTestKit's evaluate() with the wait of waitUntil().
-QVariant run(BrowserPane *pane, const QString &script);
 
 // The widget of the pane that takes keys and the mouse: the engine's own, inside the view.
 QWidget *pageWidget(BrowserPane *pane);

@@ -1,5 +1,6 @@
 #include <Dialogs.h>
 #include <LoadedWindow.h>
+#include <ProgramRun.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
@@ -355,15 +355,8 @@ void FavouritesTest::aReadOnlyFolderKeepsTheOldFileAndStillCloses()
     // Read-only for everyone, root included: without write permission and, where the file system
     // allows it, immutable.
     const QString folder = w.folder().path();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    const bool immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) == 0;
-    auto restore = qScopeGuard([&] {
-        if (immutable)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    QFile probe(folder + QStringLiteral("/probe"));
-    if (probe.open(QIODevice::WriteOnly))
+    const ReadOnlyFolder readOnly(folder);
+    if (!readOnly.effective())
         QSKIP("this file system lets the test's user write into a read-only folder");
 
     QSignalSpy unloaded(w.window(), &frmMain::unloaded);

@@ -127,6 +127,29 @@ TEST(AtomicFile, AFailureSaysWhy)
     EXPECT_EQ(WriteResult::failed(0).error, EIO);
 }
 
+// The reader is told why a save or a download failed in words of their own; what has none keeps the
+// system's.
+TEST(AtomicFile, AFailureIsToldInTheReadersWords)
+{
+    const struct
+    {
+        int error;
+        const char *words;
+    } cases[] = {
+        {ENOSPC, "磁盘空间不足"},          {EDQUOT, "磁盘空间不足"},
+        {EFBIG, "文件超出了系统允许的大小"}, {EACCES, "没有写入这个文件夹的权限"},
+        {EPERM, "没有写入这个文件夹的权限"}, {EROFS, "磁盘是只读的"},
+        {ENOENT, "文件夹不存在"},           {ENOTDIR, "文件夹不存在"},
+        {ENAMETOOLONG, "文件名太长"},       {EISDIR, "已有同名的文件夹"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(WriteResult::failed(c.error).readerReason(), QString::fromUtf8(c.words));
+    }
+    EXPECT_EQ(WriteResult::failed(EIO).readerReason(), QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_TRUE(WriteResult{}.readerReason().isEmpty());
+}
+
 TEST(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNothingBehind)
 {
     QTemporaryDir dir;
