@@ -211,7 +211,7 @@ void FindBarTest::escapeClosesTheBarAndClearsTheHighlights()
 
     QVERIFY(!m_w->findBar()->isVisible());
     QVERIFY2(waitUntil([&] { return highlightPixels(wb) == 0; }), "the highlights are gone");
-    QTRY_VERIFY(pageWidget(wb)->hasFocus());
+    QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(wb), "the page has the keyboard again", 15000);
     // Esc again belongs to the page: nothing to close, nothing loading.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(),

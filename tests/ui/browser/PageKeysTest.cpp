@@ -132,14 +132,14 @@ void PageKeysTest::focus(Place place)
         break;
     case Place::PageBody:
         wb->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(pageWidget(wb)->hasFocus());
+        QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(wb), "the page has the keyboard", 15000);
         QCOMPARE(evaluate(wb, QStringLiteral("document.activeElement.blur(); document.activeElement.tagName"))
                      .toString(),
                  QStringLiteral("BODY"));
         break;
     case Place::PageField:
         wb->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(pageWidget(wb)->hasFocus());
+        QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(wb), "the page has the keyboard", 15000);
         QCOMPARE(
             evaluate(wb, QStringLiteral("document.getElementById('field').focus(); document.activeElement.id"))
                 .toString(),
@@ -319,7 +319,7 @@ void PageKeysTest::pageKeysNeverTypeIntoAPageField()
     QTRY_VERIFY(m_w->findBar()->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!m_w->findBar()->isVisible());
-    QTRY_VERIFY(pageWidget(wb)->hasFocus());
+    QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(wb), "the page has the keyboard again", 15000);
     QCOMPARE(evaluate(wb, QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("field"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("c"));
 
@@ -346,10 +346,7 @@ void PageKeysTest::thePageKeepsTheKeyboardWhenAnotherSiteOpens()
 
     QTRY_VERIFY2(QApplication::focusWidget() && wb->isAncestorOf(QApplication::focusWidget()),
                  "the keyboard is in the page");
-    // The new page's renderer takes keys once its document has the focus; on a busy machine that
-    // comes a little after the widget's.
-    QTRY_VERIFY2_WITH_TIMEOUT(evaluate(wb, QStringLiteral("document.hasFocus()")).toBool(), "the page's document has the focus",
-                              15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(wb), "the new page has the keyboard", 15000);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(wb, QStringLiteral("window.keys.join(' ')")).toString(),
                               QStringLiteral("x y"), 15000);

@@ -70,6 +70,11 @@ QWidget *pageWidget(BrowserPane *pane)
     return pane->focusProxy() ? pane->focusProxy() : pane;
 }
 
+bool pageHasKeyboard(BrowserPane *pane)
+{
+    return pageWidget(pane)->hasFocus() && evaluate(pane, QStringLiteral("document.hasFocus()")).toBool();
+}
+
 bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause)
 {
     QSignalSpy finished(pane, &QWebEngineView::loadFinished);

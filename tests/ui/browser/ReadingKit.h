@@ -50,6 +50,10 @@ QUrl otherHost(const QUrl &url);
 // The widget of the pane that takes keys and the mouse: the engine's own, inside the view.
 QWidget *pageWidget(BrowserPane *pane);
 
+// True once keys typed now reach the page: the engine's widget has the keyboard and the page's
+// renderer says its document has the focus (on a busy machine the second comes a little later).
+bool pageHasKeyboard(BrowserPane *pane);
+
 // Does what causes a load (a key, a click, a call), then waits until the pane has finished a load
 // and shows this address.
 bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause);
