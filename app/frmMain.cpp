@@ -7,6 +7,7 @@
 #include "Logging.h"
 #include "Messages.h"
 #include "PageCapture.h"
+#include "ReaderMode.h"
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
@@ -50,6 +51,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     m_catalog = new CatalogView(this);
     m_tray = new TrayIcon(this);
     m_capture = new PageCapture(this, m_browser->mainPane(), m_options.programFolder);
+    m_reader = new ReaderMode(this, m_browser->mainPane());
 
     connect(m_catalog, &CatalogView::newspaperChosen, this,
             [this](qint16 index, const QString &name) { openNewspaper(index, name); });
@@ -136,6 +138,7 @@ void frmMain::loadCatalogStage()
 void frmMain::loadFavouritesStage()
 {
     m_favourites->load(modMain::ConfigPath);
+    m_reader->load(modMain::ConfigPath);
 }
 
 void frmMain::addTrayIconStage()
@@ -201,6 +204,8 @@ void frmMain::WriteSet()
 {
     // Every part that keeps something in config.ini adds its values here; one replacement writes all.
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
+    for (ProfileWrite &write : m_reader->settingsWrites())
+        writes.push_back(std::move(write));
     if (!writeProfileStrings(modMain::ConfigPath, writes))
         qCWarning(lcApp) << "settings not saved, the old file stays:" << modMain::ConfigPath;
 }

@@ -14,6 +14,7 @@ class BrowserArea;
 class CatalogView;
 class FavouritesView;
 class PageCapture;
+class ReaderMode;
 class TrayIcon;
 
 // The program's one main window, composed of its parts: the browser area (panes, toolbar, title),
@@ -40,8 +41,9 @@ public:
     // The load sequence, run once before the window is first shown.
     void Load();
 
-    // Writes the settings of every part that keeps some in config.ini (the favourites and the view
-    // choice), in one replacement of the file; when it fails the old file stays whole.
+    // Writes the settings of every part that keeps some in config.ini (the favourites, the view
+    // choice and the reader's settings), in one replacement of the file; when it fails the old file
+    // stays whole.
     void WriteSet();
 
     // The desktop session ends or the process was asked to terminate: saves as a confirmed close
@@ -98,6 +100,7 @@ private:
     CatalogView *m_catalog = nullptr;
     TrayIcon *m_tray = nullptr;
     PageCapture *m_capture = nullptr;
+    ReaderMode *m_reader = nullptr;
 };
 
 } // namespace lorvik
