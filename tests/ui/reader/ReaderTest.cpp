@@ -30,6 +30,11 @@ constexpr int PageTimeoutMs = 30000;
 constexpr int HostileTimeoutMs = 240000;
 
 const QString NoArticleMessage = QStringLiteral("此页面无法进入阅读模式");
+
+QString articlePageTitle()
+{
+    return ArticleTitle + QStringLiteral(" - 示例日报");
+}
 const QRgb DarkPaper = qRgb(0x1f, 0x20, 0x23);
 
 template <typename T = QWidget> T *control(QObject *window, const char *name)
@@ -78,7 +83,10 @@ private Q_SLOTS:
 private:
     void openWindow();
     void closeWindow();
+    // Closes the window, puts the config.ini in the program folder and opens the window again.
+    void restartOn(const QByteArray &config);
     bool openPage(const QByteArray &path, const QString &title);
+    bool openArticle() { return openPage("/article", articlePageTitle()); }
     // Runs a script in the main pane's page, in a world apart from the page's and the reader's.
     QVariant run(const QString &script);
     QString readerText();
@@ -141,6 +149,13 @@ void ReaderTest::closeWindow()
     answerNextMessageBox(QMessageBox::Ok);
     m_window->close();
     m_window.reset();
+}
+
+void ReaderTest::restartOn(const QByteArray &config)
+{
+    closeWindow();
+    QVERIFY(m_folder->write(QStringLiteral("config.ini"), config));
+    openWindow();
 }
 
 bool ReaderTest::openPage(const QByteArray &path, const QString &title)
@@ -210,7 +225,7 @@ void ReaderTest::anArticleShowsAloneWithItsTitleAndEveryParagraph_data()
 void ReaderTest::anArticleShowsAloneWithItsTitleAndEveryParagraph()
 {
     QFETCH(QString, how);
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openArticle());
     QSignalSpy shown(reader(), &ReaderMode::readerShown);
 
     if (how == QLatin1String("page")) {
@@ -260,8 +275,8 @@ void ReaderTest::theWayBackReturnsToTheOriginalPage_data()
 void ReaderTest::theWayBackReturnsToTheOriginalPage()
 {
     QFETCH(QString, how);
-    const QString title = ArticleTitle + QStringLiteral(" - 示例日报");
-    QVERIFY(openPage("/article", title));
+    const QString title = articlePageTitle();
+    QVERIFY(openArticle());
     const int entries = wb()->history()->count();
     QVERIFY(showReaderView());
 
@@ -287,7 +302,7 @@ void ReaderTest::theWayBackReturnsToTheOriginalPage()
 
 void ReaderTest::forwardAfterBackShowsTheReaderViewAgain()
 {
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openArticle());
     QVERIFY(showReaderView());
     QTest::mouseClick(control(m_window.get(), "img_0"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(wb()->url(), m_server.url("/article"), PageTimeoutMs);
@@ -335,10 +350,8 @@ void ReaderTest::aPageWithoutAnArticleSaysSoAndStays()
 
 void ReaderTest::theReadingSettingsSurviveARestartAndTheRestOfTheFileStays()
 {
-    closeWindow();
-    QVERIFY(m_folder->write(QStringLiteral("config.ini"), earlierConfig()));
-    openWindow();
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    restartOn(earlierConfig());
+    QVERIFY(openArticle());
     QVERIFY(showReaderView());
     const auto fontSize = [this] {
         return run(QStringLiteral("getComputedStyle(document.querySelector('article')).fontSize")).toString();
@@ -363,7 +376,7 @@ void ReaderTest::theReadingSettingsSurviveARestartAndTheRestOfTheFileStays()
     openWindow();
     QCOMPARE(reader()->settings().size, 24);
     QCOMPARE(reader()->settings().theme, ReaderTheme::Dark);
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openArticle());
     QVERIFY(showReaderView());
     QCOMPARE(fontSize(), QStringLiteral("24px"));
     QCOMPARE(run(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
@@ -372,10 +385,8 @@ void ReaderTest::theReadingSettingsSurviveARestartAndTheRestOfTheFileStays()
 
 void ReaderTest::unchangedReadingSettingsLeaveTheFileAsItWas()
 {
-    closeWindow();
-    QVERIFY(m_folder->write(QStringLiteral("config.ini"), earlierConfig()));
-    openWindow();
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    restartOn(earlierConfig());
+    QVERIFY(openArticle());
     QVERIFY(showReaderView());
     // larger, then back to where it was
     reader()->changeTextSize(1);
@@ -387,7 +398,7 @@ void ReaderTest::unchangedReadingSettingsLeaveTheFileAsItWas()
 
 void ReaderTest::theCaptureTakesTheReaderView()
 {
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openArticle());
     reader()->setTheme(ReaderTheme::Dark);
     QVERIFY(showReaderView());
     // a point of the page's margin, left of the text column
@@ -502,7 +513,7 @@ void ReaderTest::thePagesScriptsCannotSeeOrBreakTheFinder()
         setInterval(function () { document.getElementById('live').textContent = String(++n); }, 5);
     </script>)";
     m_server.page("/sabotage", articlePage("/pictures/wetland.png", sabotage));
-    QVERIFY(openPage("/sabotage", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openPage("/sabotage", articlePageTitle()));
     QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("document.getElementById('live').textContent")).toInt() > 10,
                              PageTimeoutMs);
 
@@ -586,7 +597,7 @@ void ReaderTest::pagesMadeToBreakItEndInTheReaderViewOrTheMessage()
     }
 
     // The window works on: a plain article still gives its reader view.
-    QVERIFY(openPage("/article", ArticleTitle + QStringLiteral(" - 示例日报")));
+    QVERIFY(openArticle());
     QVERIFY(showReaderView());
 }
 
