@@ -35,6 +35,7 @@ const KeyBinding PageKeyBindings[] = {
     {PageKey::Find, "keyFind", "查找", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
     {PageKey::FindNext, "keyFindNext", "查找下一个", {QKeySequence(Qt::Key_F3)}},
     {PageKey::FindPrevious, "keyFindPrevious", "查找上一个", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}},
+    {PageKey::Reader, "keyReader", "阅读模式", {QKeySequence(Qt::Key_F9)}},
 };
 
 const KeyBinding &bindingOf(PageKey key)

@@ -24,6 +24,7 @@ enum class PageKey {
     Find,         // Ctrl+F
     FindNext,     // F3
     FindPrevious, // Shift+F3
+    Reader,       // F9
 };
 
 // The page's keys as actions of the main window (Qt::WindowShortcut). Shortcuts are matched before a

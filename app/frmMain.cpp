@@ -11,6 +11,7 @@
 #include "PageKeys.h"
 #include "PageMenu.h"
 #include "PageZoom.h"
+#include "ReaderMode.h"
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
@@ -64,6 +65,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     m_find = new FindBar(m_browser->mainPane(), this);
     m_pageMenu = new PageMenu(m_browser->mainPane(), m_options.openInBrowser);
     m_keys = new PageKeys(this, m_browser->mainPane());
+    m_reader = new ReaderMode(this, m_browser->mainPane());
 
     connect(m_catalog, &CatalogView::newspaperChosen, this,
             [this](qint16 index, const QString &name) { openNewspaper(index, name); });
@@ -135,12 +137,24 @@ void frmMain::bindPageKeys()
         else
             m_browser->run(Action::Halt);
     });
-    m_keys->bind(PageKey::ZoomIn, [this] { m_zoom->zoomIn(); });
-    m_keys->bind(PageKey::ZoomOut, [this] { m_zoom->zoomOut(); });
+    // In the reader view the zoom keys change its text size, which the reading settings keep.
+    m_keys->bind(PageKey::ZoomIn, [this] {
+        if (m_reader->isShowing())
+            m_reader->changeTextSize(1);
+        else
+            m_zoom->zoomIn();
+    });
+    m_keys->bind(PageKey::ZoomOut, [this] {
+        if (m_reader->isShowing())
+            m_reader->changeTextSize(-1);
+        else
+            m_zoom->zoomOut();
+    });
     m_keys->bind(PageKey::ZoomReset, [this] { m_zoom->reset(); });
     m_keys->bind(PageKey::Find, [this] { m_find->openBar(); });
     m_keys->bind(PageKey::FindNext, [this] { m_find->findNext(); });
     m_keys->bind(PageKey::FindPrevious, [this] { m_find->findPrevious(); });
+    m_reader->setToggleAction(m_keys->bind(PageKey::Reader, [this] { m_reader->toggle(); }));
 
     // Esc is taken only while there is a load to stop or a find bar to close; at any other time it
     // reaches the focused widget, so a page's own dialogs and fields still get it.
@@ -185,8 +199,9 @@ void frmMain::loadCatalogStage()
 void frmMain::loadFavouritesStage()
 {
     m_favourites->load(modMain::ConfigPath);
-    // The sites' zoom levels are settings too, read with the favourites.
+    // The sites' zoom levels and the reading settings are settings too, read with the favourites.
     m_zoom->load(modMain::ConfigPath);
+    m_reader->load(modMain::ConfigPath);
 }
 
 void frmMain::addTrayIconStage()
@@ -252,8 +267,8 @@ void frmMain::WriteSet()
 {
     // Every part that keeps something in config.ini adds its values here; one replacement writes all.
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
-    const std::vector<ProfileWrite> zoom = m_zoom->settingsWrites();
-    writes.insert(writes.end(), zoom.begin(), zoom.end());
+    for (std::vector<ProfileWrite> part : {m_zoom->settingsWrites(), m_reader->settingsWrites()})
+        writes.insert(writes.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     // A failed write keeps the old file whole; the profile writer logs the path and the system's
     // reason, and the run ends all the same.
     std::ignore = writeProfileStrings(modMain::ConfigPath, writes);

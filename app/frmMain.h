@@ -21,6 +21,7 @@ class PageCapture;
 class PageKeys;
 class PageMenu;
 class PageZoom;
+class ReaderMode;
 class TrayIcon;
 
 // The program's one main window, composed of its parts: the browser area (panes, toolbar, title),
@@ -53,8 +54,9 @@ public:
     // The load sequence, run once before the window is first shown.
     void Load();
 
-    // Writes the settings of every part that keeps some in config.ini (the favourites and the view
-    // choice), in one replacement of the file; when it fails the old file stays whole.
+    // Writes the settings of every part that keeps some in config.ini (the favourites, the view
+    // choice and the reader's settings), in one replacement of the file; when it fails the old file
+    // stays whole.
     void WriteSet();
 
     // The desktop session ends or the process was asked to terminate: saves as a confirmed close
@@ -116,6 +118,7 @@ private:
     FindBar *m_find = nullptr;
     PageMenu *m_pageMenu = nullptr;
     PageKeys *m_keys = nullptr;
+    ReaderMode *m_reader = nullptr;
 };
 
 } // namespace lorvik

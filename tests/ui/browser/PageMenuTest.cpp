@@ -32,6 +32,16 @@ struct SeenItem
     bool enabled = false;
 };
 
+// Where the item with this text is in the menu, or -1.
+qsizetype indexOf(const QList<SeenItem> &items, const QString &text)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).text == text)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class PageMenuTest : public QObject
@@ -151,12 +161,14 @@ void PageMenuTest::theEnginesOwnItemsStay()
 
     for (const QList<SeenItem> &items : {onLink, onPage}) {
         QVERIFY(items.size() >= 4);
-        // The engine's own items first (in Chinese), then a line, then the two of the program.
-        QCOMPARE(items.at(items.size() - 3).text, QStringLiteral("-"));
-        QCOMPARE(items.at(items.size() - 2).text, OpenInBrowser);
-        QCOMPARE(items.at(items.size() - 1).text, CopyAddress);
-        QVERIFY(items.at(items.size() - 2).enabled);
-        QVERIFY(items.at(items.size() - 1).enabled);
+        // The engine's own items first (in Chinese), then a line, then the two of the program
+        // (reader mode's item may follow them).
+        const qsizetype open = indexOf(items, OpenInBrowser);
+        QVERIFY2(open >= 2, "在浏览器中打开 follows the engine's items");
+        QCOMPARE(items.at(open - 1).text, QStringLiteral("-"));
+        QCOMPARE(items.at(open + 1).text, CopyAddress);
+        QVERIFY(items.at(open).enabled);
+        QVERIFY(items.at(open + 1).enabled);
         QVERIFY(items.at(0).text != QStringLiteral("-"));
     }
     QVERIFY2(onLink.size() > onPage.size(), "a link has the engine's link items too");
@@ -171,9 +183,10 @@ void PageMenuTest::aBuiltInPageIsNotHandedToTheDesktopsBrowser()
     const QList<SeenItem> items = rightClick(QPoint(400, 300), QString());
 
     QVERIFY(items.size() >= 3);
-    QCOMPARE(items.at(items.size() - 2).text, OpenInBrowser);
-    QVERIFY(!items.at(items.size() - 2).enabled);
-    QCOMPARE(items.at(items.size() - 1).text, CopyAddress);
+    const qsizetype open = indexOf(items, OpenInBrowser);
+    QVERIFY2(open >= 0, "the menu has 在浏览器中打开");
+    QVERIFY(!items.at(open).enabled);
+    QCOMPARE(items.at(open + 1).text, CopyAddress);
     QVERIFY(m_w->openedInBrowser.isEmpty());
 }
 

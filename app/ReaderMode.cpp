@@ -1,0 +1,383 @@
+#include "ReaderMode.h"
+
+#include "BrowserPane.h"
+#include "Logging.h"
+
+#include <QAction>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebEngineHistory>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
+
+namespace lorvik {
+
+namespace {
+
+const QString ReaderModeText = QStringLiteral("阅读模式");
+const QString BackToPageText = QStringLiteral("返回原网页");
+const QString NoArticleText = QStringLiteral("此页面无法进入阅读模式");
+
+const QString ReaderPagePath = QStringLiteral("/reader/reader.html");
+const QString ReaderLinkPath = QStringLiteral("/reader/do/"); // the reader page's own buttons
+const QString ArticleKey = QStringLiteral("article");
+
+// The reader's scripts run in a world of their own: neither the newspaper's scripts (the main world)
+// nor any other part of the program sees their names or can replace what they call.
+constexpr quint32 ReaderWorld = QWebEngineScript::UserWorld + 1;
+
+// Limits against pages made to break the finder: beyond them the page has no article to show.
+constexpr int MaxElements = 250000;         // elements of the page looked at
+constexpr int LanguageSampleChars = 20000;  // text looked at to tell Chinese from other languages
+constexpr int MaxContentChars = 16'000'000; // markup of the article carried to the reader page
+constexpr int ExtractionTimeoutMs = 60'000; // a page whose scripts hold the page's thread forever
+constexpr int MessageShownMs = 2500;
+constexpr int ArticlesKept = 6; // the newest articles, for Forward into a reader view
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcApp) << "reader: missing resource" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString json(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Readability and its quick test, then the finder called with its limits.
+const QString &extractionScript()
+{
+    static const QString script = [] {
+        const QJsonObject limits{{QStringLiteral("maxElements"), MaxElements},
+                                 {QStringLiteral("sampleChars"), LanguageSampleChars},
+                                 {QStringLiteral("maxContentChars"), MaxContentChars}};
+        return resourceText(QStringLiteral(":/reader/readability/Readability-readerable.js")) + u'\n' +
+               resourceText(QStringLiteral(":/reader/readability/Readability.js")) + u'\n' +
+               resourceText(QStringLiteral(":/reader/extract.js")) + u'(' + json(limits) + u')';
+    }();
+    return script;
+}
+
+QString applyScript(const ReaderSettings &settings)
+{
+    static const QString apply = resourceText(QStringLiteral(":/reader/apply.js"));
+    const QJsonObject values{{QStringLiteral("size"), settings.size},
+                             {QStringLiteral("theme"), QString::fromLatin1(readerThemeName(settings.theme))}};
+    return apply + u'(' + json(values) + u')';
+}
+
+bool isReaderPage(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("qrc") && url.path() == ReaderPagePath;
+}
+
+QUrl readerPage(quint64 article)
+{
+    QUrl url(QStringLiteral("qrc:") + ReaderPagePath);
+    url.setQuery(ArticleKey + u'=' + QString::number(article));
+    return url;
+}
+
+QString text(const QVariantMap &map, const char *key)
+{
+    return map.value(QString::fromLatin1(key)).toString();
+}
+
+} // namespace
+
+ReaderMode::ReaderMode(QWidget *host, BrowserPane *pane) : QObject(host), m_host(host), m_pane(pane)
+{
+    setObjectName(QStringLiteral("readerMode"));
+    m_message = new QLabel(NoArticleText, host);
+    m_message->setObjectName(QStringLiteral("readerMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 215); color: white; "
+                                            "border-radius: 6px; padding: 10px 22px; font-size: 15px; }"));
+    m_message->hide();
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    m_messageTimer->setInterval(MessageShownMs);
+    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
+
+    m_watchdog = new QTimer(this);
+    m_watchdog->setSingleShot(true);
+    m_watchdog->setInterval(ExtractionTimeoutMs);
+    connect(m_watchdog, &QTimer::timeout, this, [this] {
+        if (m_pending) {
+            m_pending.reset();
+            refuse(QStringLiteral("no answer from the page"));
+        }
+    });
+
+    connect(m_pane, &QWebEngineView::loadStarted, this, &ReaderMode::handleLoadStarted);
+    connect(m_pane, &QWebEngineView::loadFinished, this, &ReaderMode::handleLoadFinished);
+    connect(m_pane->page(), &QWebEnginePage::navigationRequested, this, &ReaderMode::handleNavigationRequest);
+    // A page whose process has ended answers no script, now or later.
+    connect(m_pane->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_endedLoad = m_loads;
+        if (m_pending) {
+            m_pending.reset();
+            m_watchdog->stop();
+            refuse(QStringLiteral("the page's process ended"));
+        }
+    });
+    connect(m_pane, &BrowserPane::contextMenuShowing, this, &ReaderMode::handleContextMenu);
+}
+
+ReaderMode::~ReaderMode() = default;
+
+void ReaderMode::load(const QString &configPath)
+{
+    m_settings = m_loadedSettings = readReaderSettings(configPath);
+}
+
+std::vector<ProfileWrite> ReaderMode::settingsWrites() const
+{
+    if (m_settings == m_loadedSettings)
+        return {};
+    return readerSettingsWrites(m_settings);
+}
+
+bool ReaderMode::isShowing() const
+{
+    return isReaderPage(m_pane->url());
+}
+
+void ReaderMode::toggle()
+{
+    if (isShowing())
+        leave();
+    else
+        enter();
+}
+
+void ReaderMode::changeTextSize(int steps)
+{
+    settingsChanged({.size = steppedReaderSize(m_settings.size, steps), .theme = m_settings.theme});
+}
+
+void ReaderMode::setTheme(ReaderTheme theme)
+{
+    settingsChanged({.size = m_settings.size, .theme = theme});
+}
+
+void ReaderMode::settingsChanged(const ReaderSettings &settings)
+{
+    m_settings = settings;
+    applySettings();
+}
+
+void ReaderMode::applySettings()
+{
+    if (isShowing())
+        m_pane->page()->runJavaScript(applyScript(m_settings), ReaderWorld);
+}
+
+// The finder runs in the page's own process and answers later; the page may have gone by then.
+// Each run carries a ticket and the pane's load count, and only the answer of the latest run for
+// the page still shown counts.
+void ReaderMode::enter()
+{
+    if (m_pending)
+        return;
+    const QUrl url = m_pane->url();
+    if (url.isEmpty()) {
+        refuse(QStringLiteral("nothing to read"));
+        return;
+    }
+    if (m_endedLoad == m_loads) {
+        refuse(QStringLiteral("the page's process ended"));
+        return;
+    }
+    m_pending = Extraction{.ticket = ++m_lastTicket, .load = m_loads, .url = url};
+    m_watchdog->start();
+    const quint64 ticket = m_pending->ticket;
+    QPointer<ReaderMode> self(this);
+    m_pane->page()->runJavaScript(extractionScript(), ReaderWorld, [self, ticket](const QVariant &result) {
+        if (self)
+            self->handleExtracted(ticket, result);
+    });
+}
+
+void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
+{
+    if (!m_pending || m_pending->ticket != ticket)
+        return; // an earlier run, given up already
+    const Extraction run = *m_pending;
+    m_pending.reset();
+    m_watchdog->stop();
+    if (run.load != m_loads || run.url != m_pane->url()) {
+        refuse(QStringLiteral("the page changed while it was read"));
+        return;
+    }
+    const QVariantMap found = result.toMap();
+    if (!found.value(QStringLiteral("ok")).toBool()) {
+        refuse(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
+        return;
+    }
+
+    Article article{.source = run.url,
+                    .title = text(found, "title").simplified(),
+                    .byline = text(found, "byline").simplified(),
+                    .date = readerPublishedText(text(found, "published")),
+                    .siteName = text(found, "siteName").simplified(),
+                    .lang = text(found, "lang"),
+                    .dir = text(found, "dir"),
+                    .content = text(found, "content")};
+    const quint64 id = ++m_lastArticle;
+    m_articles.emplace(id, std::move(article));
+    m_sources.emplace(id, run.url);
+    while (m_articles.size() > ArticlesKept)
+        m_articles.erase(m_articles.begin());
+    // The reader page's empty shell, under the reader's own address: a new entry after the newspaper's
+    // page in the history, in the process that showed the newspaper (a qrc: load would start a new
+    // one, a tenth of a second on this machine). The shell is small, so setHtml's 2 MB limit never
+    // matters; the article follows through the reader's world once the shell has loaded.
+    static const QString shell = resourceText(QStringLiteral(":/reader/reader.html"));
+    m_pane->setHtml(shell, readerPage(id));
+}
+
+void ReaderMode::leave()
+{
+    const std::optional<quint64> id = shownArticle();
+    const auto source = id ? m_sources.find(*id) : m_sources.end();
+    QWebEngineHistory *history = m_pane->history();
+    // The reader view follows its page in the history: going back is the way to the page as it was
+    // left, scrolled where it was. Only a reader view reached otherwise opens its page anew.
+    if (history->canGoBack() && (source == m_sources.end() || history->backItem().url() == source->second)) {
+        m_pane->back();
+    } else if (source != m_sources.end()) {
+        m_pane->load(source->second);
+    }
+}
+
+std::optional<quint64> ReaderMode::shownArticle() const
+{
+    if (!isShowing())
+        return std::nullopt;
+    bool ok = false;
+    const quint64 id = QUrlQuery(m_pane->url()).queryItemValue(ArticleKey).toULongLong(&ok);
+    return ok ? std::optional(id) : std::nullopt;
+}
+
+void ReaderMode::handleLoadStarted()
+{
+    ++m_loads;
+    if (m_pending) {
+        m_pending.reset();
+        m_watchdog->stop();
+        refuse(QStringLiteral("the page changed while it was read"));
+    }
+}
+
+// The reader page is filled each time it loads: after F9, and again when Back or Forward lands on it.
+void ReaderMode::handleLoadFinished(bool ok)
+{
+    if (!ok)
+        return;
+    const std::optional<quint64> id = shownArticle();
+    if (!id)
+        return;
+    if (m_articles.count(*id)) {
+        showArticle(*id);
+        return;
+    }
+    // An article no longer kept (or of an earlier run): its page itself is the next best thing.
+    if (const auto source = m_sources.find(*id); source != m_sources.end())
+        m_pane->load(source->second);
+}
+
+void ReaderMode::showArticle(quint64 id)
+{
+    static const QString fill = resourceText(QStringLiteral(":/reader/fill.js"));
+    const Article &article = m_articles.at(id);
+    const QJsonObject values{{QStringLiteral("url"), article.source.toString()},
+                             {QStringLiteral("title"), article.title},
+                             {QStringLiteral("byline"), article.byline},
+                             {QStringLiteral("date"), article.date},
+                             {QStringLiteral("siteName"), article.siteName},
+                             {QStringLiteral("lang"), article.lang},
+                             {QStringLiteral("dir"), article.dir},
+                             {QStringLiteral("content"), article.content}};
+    const QString script = QStringLiteral("(function () { var shown = ") + fill + u'(' + json(values) +
+                           QStringLiteral("); ") + applyScript(m_settings) +
+                           QStringLiteral("; return shown; })()");
+    const QUrl page = m_pane->url();
+    QPointer<ReaderMode> self(this);
+    m_pane->page()->runJavaScript(script, ReaderWorld, [self, page](const QVariant &result) {
+        if (!self || self->m_pane->url() != page)
+            return;
+        if (!result.toMap().contains(QStringLiteral("nodes"))) {
+            qCWarning(lcApp) << "reader: the reader page was not filled";
+            return;
+        }
+        Q_EMIT self->readerShown();
+    });
+}
+
+void ReaderMode::handleNavigationRequest(QWebEngineNavigationRequest &request)
+{
+    const QUrl url = request.url();
+    if (url.scheme() != QLatin1String("qrc") || !url.path().startsWith(ReaderLinkPath))
+        return;
+    // The reader page's own buttons are links that go nowhere: each is an order to this part.
+    request.reject();
+    if (!request.isMainFrame())
+        return;
+    const QString what = url.path().mid(ReaderLinkPath.size());
+    QMetaObject::invokeMethod(
+        this, [this, what] { handleReaderLink(what); }, Qt::QueuedConnection);
+}
+
+void ReaderMode::handleReaderLink(const QString &what)
+{
+    if (!isShowing())
+        return;
+    if (what == QLatin1String("back"))
+        leave();
+    else if (what == QLatin1String("larger"))
+        changeTextSize(1);
+    else if (what == QLatin1String("smaller"))
+        changeTextSize(-1);
+    else if (const auto theme = readerThemeFromName(what.toLatin1()))
+        setTheme(*theme);
+}
+
+void ReaderMode::setToggleAction(QAction *toggle)
+{
+    m_toggle = toggle;
+}
+
+void ReaderMode::handleContextMenu(QMenu *menu)
+{
+    if (!m_toggle)
+        return;
+    m_toggle->setText(isShowing() ? BackToPageText : ReaderModeText);
+    menu->addSeparator();
+    menu->addAction(m_toggle);
+}
+
+void ReaderMode::refuse(const QString &why)
+{
+    qCInfo(lcApp) << "reader: no reader view for" << m_pane->url().toString() << "-" << why;
+    const QRect pane = m_pane->geometry();
+    m_message->adjustSize();
+    m_message->move(pane.x() + (pane.width() - m_message->width()) / 2, pane.y() + pane.height() / 3);
+    m_message->raise();
+    m_message->show();
+    m_messageTimer->start();
+    Q_EMIT refused();
+}
+
+} // namespace lorvik

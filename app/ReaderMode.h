@@ -1,0 +1,125 @@
+#pragma once
+
+#include <ReaderSettings.h>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QWebEngineNavigationRequest;
+class QWidget;
+
+namespace lorvik {
+
+class BrowserPane;
+
+// Reader mode (阅读模式): the article of the page in the main pane alone, on a calm page of the
+// program's own, at the reader's text size and colours.
+//
+// F9 (anywhere in the main window) and "阅读模式" in the page's right-click menu find the article
+// with Readability, run in a script world of its own so that the page's scripts can neither see nor
+// break it. The reader page then opens in the main pane under an address of its own
+// (qrc:/reader/reader.html?article=N), after the newspaper's page in the pane's history, so Back
+// returns to the newspaper; so do "返回原网页" and F9 again. The reader page runs no script: its
+// content is rebuilt from a short list of harmless elements and its Content-Security-Policy forbids
+// scripts. A page without an article says "此页面无法进入阅读模式" for a moment and stays as it is.
+//
+// The text size and the colours are changed on the reader page and kept in config.ini ([reader]
+// size and theme), written with the other settings at the close.
+class ReaderMode : public QObject
+{
+    Q_OBJECT
+
+public:
+    // host: the main window (the message shows over it); pane: the main pane whose page becomes the reader view.
+    ReaderMode(QWidget *host, BrowserPane *pane);
+    ~ReaderMode() override;
+
+    // Reads the reading settings from config.ini.
+    void load(const QString &configPath);
+    // What config.ini keeps of them: nothing unless they differ from what load() read, so a run
+    // that never changed them leaves the file as it was.
+    std::vector<ProfileWrite> settingsWrites() const;
+    ReaderSettings settings() const { return m_settings; }
+
+    // Whether the main pane shows the reader view now (Ctrl++ and Ctrl+- change its text size then).
+    bool isShowing() const;
+
+    // The reader view of the page in the main pane, or, when the reader view shows, the page again.
+    void toggle();
+    // Larger (positive steps) or smaller text in the reader view, kept for the next time.
+    void changeTextSize(int steps);
+    void setTheme(ReaderTheme theme);
+
+    // The window's F9 action, which runs toggle(); the page's menu offers it as "阅读模式", or as
+    // "返回原网页" while the reader view shows.
+    void setToggleAction(QAction *toggle);
+
+Q_SIGNALS:
+    // The reader view holds its article now.
+    void readerShown();
+    // The page had no article (or changed before one was found): the message shows.
+    void refused();
+
+private:
+    struct Article
+    {
+        QUrl source;
+        QString title;
+        QString byline;
+        QString date;
+        QString siteName;
+        QString lang;
+        QString dir;
+        QString content;
+    };
+    struct Extraction
+    {
+        quint64 ticket = 0;
+        quint64 load = 0; // the pane's load count when it started
+        QUrl url;
+    };
+
+    void enter();
+    void leave();
+    void handleExtracted(quint64 ticket, const QVariant &result);
+    void handleLoadStarted();
+    void handleLoadFinished(bool ok);
+    void handleNavigationRequest(QWebEngineNavigationRequest &request);
+    void handleReaderLink(const QString &what);
+    void handleContextMenu(QMenu *menu);
+    void showArticle(quint64 id);
+    void applySettings();
+    void settingsChanged(const ReaderSettings &settings);
+    void refuse(const QString &why);
+    std::optional<quint64> shownArticle() const;
+
+    QWidget *m_host;
+    BrowserPane *m_pane;
+    QAction *m_toggle = nullptr;
+    QLabel *m_message = nullptr;
+    QTimer *m_messageTimer = nullptr;
+    QTimer *m_watchdog = nullptr;
+
+    ReaderSettings m_settings;
+    ReaderSettings m_loadedSettings;
+
+    quint64 m_loads = 0;                // main-frame loads started in the pane
+    std::optional<quint64> m_endedLoad; // the load whose page lost its process
+    quint64 m_lastTicket = 0;
+    std::optional<Extraction> m_pending;
+
+    quint64 m_lastArticle = 0;
+    std::map<quint64, Article> m_articles; // the latest few, by the id in the reader page's address
+    std::map<quint64, QUrl> m_sources;     // every article's source address, for the way back
+};
+
+} // namespace lorvik

@@ -1,0 +1,186 @@
+// The time from F9 to the reader view on screen, for a served article of a newspaper's usual size
+// and for a page of 5 MB. For each: to the reader page filled with the article, and to the first
+// picture of it on screen (the article's title drawn in ink on the reader's paper).
+// Prints the median, the fastest and the slowest of several rounds; asserts nothing.
+//
+// It waits in the event loop the way the program runs (QEventLoop::exec), not with QTest's waiting,
+// which sleeps between its turns of the loop and so slows down every step the browser engine takes
+// on the main thread.
+//
+//   xvfb-run -a build/bin/bench_reader   (as root also QTWEBENGINE_DISABLE_SANDBOX=1)
+
+#include "ReaderPages.h"
+
+#include <BrowserPane.h>
+#include <ChineseUi.h>
+#include <ReaderMode.h>
+#include <TestHttpServer.h>
+#include <frmMain.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace lorvik;
+using namespace lorvik::test;
+using namespace lorvik::test::reader;
+
+namespace {
+
+constexpr int TimeoutMs = 120000;
+const QRgb LightPaper = qRgb(0xfc, 0xfc, 0xfa);
+
+// The reader's paper left of the text column, and ink where the title stands.
+bool readerViewOnScreen(BrowserPane *wb)
+{
+    const QImage image = wb->grab(QRect(0, 0, wb->width(), 160)).toImage();
+    const qreal ratio = image.devicePixelRatio();
+    if ((image.pixel(QPointF(QPointF(2, 120) * ratio).toPoint()) & 0xFFFFFF) != (LightPaper & 0xFFFFFF))
+        return false;
+    for (int y = int(50 * ratio); y < image.height(); y += 2)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 2)
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+// Runs the event loop until the condition holds, looked at every millisecond; false after the
+// timeout.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = TimeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+struct Figures
+{
+    std::vector<double> filled;
+    std::vector<double> painted;
+};
+
+double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void print(const char *what, const std::vector<double> &ms)
+{
+    std::printf("  %-40s median %8.1f ms   fastest %8.1f ms   slowest %8.1f ms   (%zu rounds)\n", what,
+                median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+                ms.size());
+}
+
+bool pageIsShown(BrowserPane *wb, const QUrl &url)
+{
+    return runUntil([&] {
+        if (wb->url() != url || wb->page()->isLoading())
+            return false;
+        // the newspaper's white page is on screen
+        const QImage shot = wb->grab(QRect(2, wb->height() / 2, 4, 4)).toImage();
+        return (shot.pixel(1, 1) & 0xFFFFFF) == 0xFFFFFF;
+    });
+}
+
+bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
+{
+    auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
+    auto *reader = window.findChild<ReaderMode *>(QStringLiteral("readerMode"));
+    for (int round = 0; round < rounds; ++round) {
+        wb->Navigate(url.toString());
+        if (!pageIsShown(wb, url))
+            return false;
+        QElapsedTimer settle; // let the page settle, as a reader would before pressing F9
+        settle.start();
+        runUntil([&] { return settle.elapsed() >= 300; });
+
+        QSignalSpy shown(reader, &ReaderMode::readerShown);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
+        if (!runUntil([&] { return shown.size() > 0; }))
+            return false;
+        figures.filled.push_back(clock.nsecsElapsed() / 1e6);
+        if (!runUntil([&] { return readerViewOnScreen(wb); }))
+            return false;
+        figures.painted.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    installChineseUi(app);
+
+    TestHttpServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "no local server\n");
+        return 1;
+    }
+    server.page("/home", page(QStringLiteral("home"), {}, "<p>home</p>"));
+    server.page("/ad", page(QStringLiteral("ad"), {}, "<p>ad</p>"));
+    server.page("/pictures/wetland.png", pngPicture({320, 200}, qRgb(0x30, 0x90, 0x60)), "image/png");
+    const QByteArray typical = articlePage();
+    const QByteArray big = bigArticlePage(5 * 1024 * 1024);
+    server.page("/article", typical);
+    server.page("/big", big);
+
+    QTemporaryDir folder;
+    frmMain window({.programFolder = folder.path(),
+                    .homePage = server.url("/home"),
+                    .adPage = server.url("/ad"),
+                    .trayIcon = false});
+    window.Load();
+    window.show();
+    window.activateWindow();
+    if (!runUntil([&] { return window.isActiveWindow(); })) {
+        std::fprintf(stderr, "the window never became active\n");
+        return 1;
+    }
+
+    struct Case
+    {
+        const char *name;
+        QByteArray path;
+        qsizetype bytes;
+        int rounds;
+    };
+    const Case cases[] = {{"a typical article", "/article", typical.size(), 15},
+                          {"a 5 MB page", "/big", big.size(), 5}};
+    std::printf("bench_reader: F9 to the reader view\n");
+    for (const Case &c : cases) {
+        Figures figures;
+        if (!measure(window, server.url(c.path), c.rounds, figures)) {
+            std::fprintf(stderr, "%s: the reader view did not come\n", c.name);
+            return 1;
+        }
+        std::printf("%s (%lld bytes):\n", c.name, static_cast<long long>(c.bytes));
+        print("F9 to the article in the reader page", figures.filled);
+        print("F9 to the reader view on screen", figures.painted);
+    }
+    return 0;
+}
