@@ -20,6 +20,8 @@ inline constexpr const char *lstSC = "lstSC";
 inline constexpr const char *Picture1 = "Picture1";
 inline constexpr const char *findBar = "findBar";     // find in page, under the main pane
 inline constexpr const char *zoomLevel = "zoomLevel"; // the zoom level shown over the main pane
+inline constexpr const char *readerMode = "readerMode";       // the reader mode part
+inline constexpr const char *readerMessage = "readerMessage"; // "此页面无法进入阅读模式"
 
 // The capture preview (frmPic).
 inline constexpr const char *cmdSave = "cmdSave";

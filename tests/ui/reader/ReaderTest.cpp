@@ -2,7 +2,7 @@
 
 #include <BrowserPane.h>
 #include <Dialogs.h>
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <ReaderMode.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
@@ -36,14 +36,6 @@ QString articlePageTitle()
     return ArticleTitle + QStringLiteral(" - 示例日报");
 }
 const QRgb DarkPaper = qRgb(0x1f, 0x20, 0x23);
-
-template <typename T = QWidget> T *control(QObject *window, const char *name)
-{
-    auto *w = window->findChild<T *>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 // A config.ini as an earlier run and a person's editor left it: the favourites, the view, a section
 // the program does not know, a comment, and LF line ends in one place.
@@ -96,12 +88,11 @@ private:
     void clickInPage(const QString &elementId);
     void toggleFromThePageMenu(const QString &item);
 
-    BrowserPane *wb() const { return control<BrowserPane>(m_window.get(), "wb"); }
-    ReaderMode *reader() const { return control<ReaderMode>(m_window.get(), "readerMode"); }
+    BrowserPane *wb() const { return m_w->wb(); }
+    ReaderMode *reader() const { return test::widget<ReaderMode>(m_w->window.get(), names::readerMode); }
 
     TestHttpServer m_server;
-    std::unique_ptr<ProgramFolderFixture> m_folder;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<LoadedWindow> m_w; // its folder lasts the test, its window may be opened again
 };
 
 void ReaderTest::initTestCase()
@@ -117,45 +108,39 @@ void ReaderTest::initTestCase()
 
 void ReaderTest::init()
 {
-    m_folder = std::make_unique<ProgramFolderFixture>();
+    m_w = std::make_unique<LoadedWindow>();
     openWindow();
 }
 
 void ReaderTest::cleanup()
 {
     closeWindow();
-    m_folder.reset();
+    m_w.reset();
 }
 
 void ReaderTest::openWindow()
 {
-    m_window = std::make_unique<frmMain>(frmMain::Options{.programFolder = m_folder->path(),
-                                                          .homePage = m_server.url("/home"),
-                                                          .adPage = m_server.url("/ad"),
-                                                          .trayIcon = false});
-    m_window->Load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_w->open({.homePage = m_server.url("/home"), .adPage = m_server.url("/ad")}));
     // F9 belongs to the active window, as a person's key press does
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_w->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_w->window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(wb()->title(), QStringLiteral("home"), PageTimeoutMs);
 }
 
 void ReaderTest::closeWindow()
 {
-    if (!m_window)
+    if (!m_w || !m_w->window)
         return;
     // closing asks first; OK ends the run and saves
     answerNextMessageBox(QMessageBox::Ok);
-    m_window->close();
-    m_window.reset();
+    m_w->window->close();
+    m_w->window.reset();
 }
 
 void ReaderTest::restartOn(const QByteArray &config)
 {
     closeWindow();
-    QVERIFY(m_folder->write(QStringLiteral("config.ini"), config));
+    QVERIFY(m_w->folder.write(QStringLiteral("config.ini"), config));
     openWindow();
 }
 
@@ -232,7 +217,7 @@ void ReaderTest::anArticleShowsAloneWithItsTitleAndEveryParagraph()
     if (how == QLatin1String("page")) {
         QTest::keyClick(wb()->focusProxy(), Qt::Key_F9);
     } else if (how == QLatin1String("catalog")) {
-        auto *tree = control<QTreeWidget>(m_window.get(), "TVList");
+        auto *tree = m_w->tree();
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
         QTest::keyClick(tree, Qt::Key_F9);
@@ -282,7 +267,7 @@ void ReaderTest::theWayBackReturnsToTheOriginalPage()
     QVERIFY(showReaderView());
 
     if (how == QLatin1String("toolbar"))
-        QTest::mouseClick(control(m_window.get(), "img_0"), Qt::LeftButton);
+        QTest::mouseClick(m_w->img(0), Qt::LeftButton);
     else if (how == QLatin1String("F9"))
         QTest::keyClick(wb()->focusProxy(), Qt::Key_F9);
     else if (how == QLatin1String("link"))
@@ -305,11 +290,15 @@ void ReaderTest::forwardAfterBackShowsTheReaderViewAgain()
 {
     QVERIFY(openArticle());
     QVERIFY(showReaderView());
-    QTest::mouseClick(control(m_window.get(), "img_0"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(wb()->url(), m_server.url("/article"), PageTimeoutMs);
+    QSignalSpy back(wb(), &QWebEngineView::loadFinished);
+    QTest::mouseClick(m_w->img(0), Qt::LeftButton);
+    // Forward is there once the way back has landed (the address changes before that).
+    QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty() && !wb()->isLoading() && wb()->url() == m_server.url("/article") &&
+                                  wb()->history()->canGoForward(),
+                              "back on the article's page, with the reader view ahead", PageTimeoutMs);
     QSignalSpy shown(reader(), &ReaderMode::readerShown);
 
-    QTest::mouseClick(control(m_window.get(), "img_1"), Qt::LeftButton);
+    QTest::mouseClick(m_w->img(1), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() > 0, PageTimeoutMs);
     QVERIFY(reader()->isShowing());
@@ -333,7 +322,7 @@ void ReaderTest::aPageWithoutAnArticleSaysSoAndStays()
     const int entries = wb()->history()->count();
     QSignalSpy refused(reader(), &ReaderMode::refused);
     QSignalSpy loads(wb(), &QWebEngineView::loadStarted);
-    auto *message = control<QLabel>(m_window.get(), "readerMessage");
+    auto *message = m_w->widget<QLabel>(names::readerMessage);
 
     QTest::keyClick(wb()->focusProxy(), Qt::Key_F9);
 
@@ -371,7 +360,7 @@ void ReaderTest::theReadingSettingsSurviveARestartAndTheRestOfTheFileStays()
     QVERIFY(!wb()->history()->canGoForward());
     closeWindow();
 
-    QCOMPARE(m_folder->read(QStringLiteral("config.ini")),
+    QCOMPARE(m_w->folder.read(QStringLiteral("config.ini")),
              earlierConfig() + "[reader]\r\nsize=24\r\ntheme=dark\r\n");
 
     openWindow();
@@ -394,7 +383,7 @@ void ReaderTest::unchangedReadingSettingsLeaveTheFileAsItWas()
     reader()->changeTextSize(-1);
     closeWindow();
 
-    QCOMPARE(m_folder->read(QStringLiteral("config.ini")), earlierConfig());
+    QCOMPARE(m_w->folder.read(QStringLiteral("config.ini")), earlierConfig());
 }
 
 // In the reader view Ctrl+= and Ctrl+- are the reader's larger and smaller text: the page is not
@@ -435,7 +424,7 @@ void ReaderTest::theCaptureTakesTheReaderView()
     const QPoint margin = wb()->geometry().topLeft() + QPoint(8, wb()->height() / 2);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QImage shot = m_window->grab().toImage();
+            const QImage shot = m_w->window->grab().toImage();
             return (shot.pixel((QPointF(margin) * shot.devicePixelRatio()).toPoint()) & 0xFFFFFF) ==
                    (DarkPaper & 0xFFFFFF);
         }(),
@@ -443,12 +432,12 @@ void ReaderTest::theCaptureTakesTheReaderView()
 
     bool closed = false;
     onNextModal([&](QWidget *preview) { closed = preview->close(); });
-    QTest::mouseClick(control(m_window.get(), "img_5"), Qt::LeftButton);
+    QTest::mouseClick(m_w->img(5), Qt::LeftButton);
     QVERIFY(closed);
 
-    const QImage picture(m_folder->file(QStringLiteral("tmp.bmp")), "BMP");
+    const QImage picture(m_w->folder.file(QStringLiteral("tmp.bmp")), "BMP");
     QVERIFY(!picture.isNull());
-    const qreal ratio = m_window->devicePixelRatioF();
+    const qreal ratio = m_w->window->devicePixelRatioF();
     const QPoint inPicture = ((QPointF(margin) - QPointF(wb()->geometry().topLeft())) * ratio).toPoint();
     QCOMPARE(picture.pixel(inPicture) & 0xFFFFFF, DarkPaper & 0xFFFFFF);
     // and the article's text on it: light pixels in the text column
