@@ -1,5 +1,5 @@
-// The time from F9 to the reader view on screen, for a served article of a newspaper's usual size
-// and for a page of 5 MB. For each: to the reader page filled with the article, and to the first
+// The time from F9 to the reader view on screen, for a short article in a small portal, for an
+// article in a portal page of a newspaper's usual size (about 200 KB) and for a page of 5 MB. For each: to the reader page filled with the article, and to the first
 // picture of it on screen (the article's title drawn in ink on the reader's paper).
 // Prints the median, the fastest and the slowest of several rounds; asserts nothing.
 //
@@ -51,6 +51,30 @@ bool readerViewOnScreen(BrowserPane *wb)
             if (qGray(image.pixel(x, y)) < 100)
                 return true;
     return false;
+}
+
+// An article as a newspaper's portal serves it: the article three times as long, among columns of
+// other headlines with styles and scripts of the portal, until the page is about `bytes` long.
+QByteArray portalArticlePage(qsizetype bytes)
+{
+    QList<QString> paragraphs;
+    for (int round = 0; round < 3; ++round)
+        paragraphs += articleParagraphs();
+    QByteArray head = "<meta property=\"article:published_time\" content=\"2024-05-01T08:30:00+08:00\"><style>";
+    for (int i = 0; i < 200; ++i)
+        head += ".col" + QByteArray::number(i) + " li a{color:#333;font-size:14px;line-height:1.8}";
+    head += "</style>";
+    QByteArray columns;
+    for (int column = 0; head.size() + columns.size() < bytes * 9 / 10; ++column) {
+        QStringList headlines;
+        for (int i = 0; i < 20; ++i)
+            headlines << QStringLiteral("第%1栏第%2条：各地积极推进重点工作，多项举措落地见效").arg(column + 1).arg(i + 1);
+        columns += headlineList("column", QStringLiteral("第%1栏").arg(column + 1), headlines);
+        columns += "<script>window.portalColumns = (window.portalColumns || 0) + 1;</script>";
+    }
+    return page(ArticleTitle + QStringLiteral(" - 示例日报"), head,
+                portalTop() + "<div id=\"main\">" + articleBody(paragraphs, "/pictures/wetland.png") + "</div>" +
+                    columns + portalBottom());
 }
 
 // Runs the event loop until the condition holds, looked at every millisecond; false after the
@@ -145,8 +169,10 @@ int main(int argc, char **argv)
     server.page("/ad", page(QStringLiteral("ad"), {}, "<p>ad</p>"));
     server.page("/pictures/wetland.png", pngPicture({320, 200}, qRgb(0x30, 0x90, 0x60)), "image/png");
     const QByteArray typical = articlePage();
+    const QByteArray portal = portalArticlePage(200 * 1024);
     const QByteArray big = bigArticlePage(5 * 1024 * 1024);
     server.page("/article", typical);
+    server.page("/portal", portal);
     server.page("/big", big);
 
     QTemporaryDir folder;
@@ -169,7 +195,8 @@ int main(int argc, char **argv)
         qsizetype bytes;
         int rounds;
     };
-    const Case cases[] = {{"a typical article", "/article", typical.size(), 15},
+    const Case cases[] = {{"a short article in a small portal", "/article", typical.size(), 15},
+                          {"an article in a portal page of a newspaper's usual size", "/portal", portal.size(), 15},
                           {"a 5 MB page", "/big", big.size(), 5}};
     std::printf("bench_reader: F9 to the reader view\n");
     for (const Case &c : cases) {
