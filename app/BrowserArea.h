@@ -43,7 +43,6 @@ public:
     QLabel *toolbar() const { return picBar; }
     QLabel *title() const { return labcap; }
     HotSpot *hotSpot(int index) const { return img[index]; }
-    Downloads *downloads() const { return m_downloads; }
     static constexpr int HotSpotCount = 6;
 
     QUrl homePage() const { return m_homePage; }

@@ -19,8 +19,6 @@ BrowserPane::BrowserPane(QWidget *parent, QWebEngineProfile *profile)
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         Q_EMIT newWindowRequested(request.requestedUrl());
     });
-    connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
-    connect(this, &QWebEngineView::loadFinished, this, [this] { m_loading = false; });
     // A page of another site comes in a new widget of the engine's, and the old one goes with the
     // keyboard focus: the window would be left without a focused widget, and the page would take
     // no keys until clicked. The focus moves on to the new widget.
@@ -32,6 +30,11 @@ BrowserPane::BrowserPane(QWidget *parent, QWebEngineProfile *profile)
                 setFocus(Qt::OtherFocusReason);
         });
     });
+}
+
+bool BrowserPane::isLoading() const
+{
+    return m_page->isLoading();
 }
 
 void BrowserPane::Navigate2(const QString &address)

@@ -29,7 +29,7 @@ public:
     void Refresh();
     void Stop();
     // Between the start of a load and its end (finished, failed or stopped).
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
 
     // A silent pane shows no dialog of its own (see SilentPage).
     void setSilent(bool silent);
@@ -50,7 +50,6 @@ protected:
 
 private:
     SilentPage *m_page = nullptr;
-    bool m_loading = false;
 };
 
 } // namespace lorvik

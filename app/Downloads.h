@@ -35,7 +35,6 @@ public:
     // Cancels what still runs and removes its partial files.
     ~Downloads() override;
 
-    QWidget *strip() const { return m_strip; }
 
     // The folder the save dialog starts in: the user's download folder where there is one, else the
     // home folder.

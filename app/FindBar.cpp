@@ -77,13 +77,18 @@ FindBar::FindBar(BrowserPane *page, QWidget *host) : QWidget(host), m_page(page)
 
 void FindBar::openBar()
 {
+    open(false);
+}
+
+void FindBar::open(bool backward)
+{
     if (!m_open) {
         m_open = true;
         show();
         raise();
         Q_EMIT openChanged(true);
         if (!m_text->text().isEmpty())
-            find(false);
+            find(backward);
     }
     m_text->setFocus(Qt::ShortcutFocusReason);
     m_text->selectAll();
@@ -103,28 +108,21 @@ void FindBar::closeBar()
     Q_EMIT openChanged(false);
 }
 
+// On a closed bar the step is the search its opening makes.
 void FindBar::findNext()
 {
-    if (!m_open)
-        openBar();
-    find(false);
+    if (m_open)
+        find(false);
+    else
+        open(false);
 }
 
 void FindBar::findPrevious()
 {
-    if (!m_open)
-        openBar();
-    find(true);
-}
-
-QString FindBar::text() const
-{
-    return m_text->text();
-}
-
-QString FindBar::countText() const
-{
-    return m_count->text();
+    if (m_open)
+        find(true);
+    else
+        open(true);
 }
 
 void FindBar::find(bool backward)

@@ -36,9 +36,6 @@ public:
     void findNext();
     void findPrevious();
 
-    QString text() const;
-    QString countText() const;
-
 Q_SIGNALS:
     void openChanged(bool open);
 
@@ -46,6 +43,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Opens a closed bar, searching the text it holds in that direction, and puts the keyboard in it.
+    void open(bool backward);
     void find(bool backward);
     void clearHighlights();
     void handleTextEdited(const QString &text);

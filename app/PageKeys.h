@@ -50,13 +50,13 @@ public:
 
     // Creates the key's action, adds it to the window and runs `run` when it is triggered.
     QAction *bind(PageKey key, std::function<void()> run);
-    // The key's action, or null when it has not been bound.
-    QAction *action(PageKey key) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The key's action, or null when it has not been bound.
+    QAction *action(PageKey key) const;
     bool trigger(PageKey key);
     bool inWindow(QObject *watched) const;
     const QWidget *paneOf(QObject *watched) const; // the browser pane the widget belongs to

@@ -24,10 +24,9 @@ public:
 
     PageMenu(BrowserPane *page, BrowserOpener openInBrowser);
 
+private:
     // The address the items act on for the menu being shown: the link's, else the page's.
     QUrl menuAddress() const;
-
-private:
     void handleMenuShowing(QMenu *menu);
 
     BrowserPane *m_page;

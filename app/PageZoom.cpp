@@ -94,7 +94,6 @@ void PageZoom::setLevel(int percent)
     }
     apply();
     showIndicator(percent);
-    Q_EMIT levelChanged(percent);
 }
 
 void PageZoom::apply()

@@ -42,19 +42,13 @@ public:
 
     // The level of the page shown, in percent.
     int level() const;
-    // The level a page of this address is shown at.
-    int levelFor(const QUrl &address) const;
-
-    QLabel *indicator() const { return m_indicator; }
 
     // The levels that changed since load(), as config.ini keeps them.
     std::vector<ProfileWrite> settingsWrites() const;
 
-Q_SIGNALS:
-    // The reader changed the level of the page shown.
-    void levelChanged(int percent);
-
 private:
+    // The level a page of this address is shown at.
+    int levelFor(const QUrl &address) const;
     void setLevel(int percent);
     void apply();
     void showIndicator(int percent);

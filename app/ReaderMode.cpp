@@ -96,7 +96,7 @@ QString text(const QVariantMap &map, const char *key)
 
 } // namespace
 
-ReaderMode::ReaderMode(QWidget *host, BrowserPane *pane) : QObject(host), m_host(host), m_pane(pane)
+ReaderMode::ReaderMode(QWidget *host, BrowserPane *pane) : QObject(host), m_pane(pane)
 {
     setObjectName(QStringLiteral("readerMode"));
     m_message = new QLabel(NoArticleText, host);

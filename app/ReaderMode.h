@@ -102,7 +102,6 @@ private:
     void refuse(const QString &why);
     std::optional<quint64> shownArticle() const;
 
-    QWidget *m_host;
     BrowserPane *m_pane;
     QAction *m_toggle = nullptr;
     QLabel *m_message = nullptr;

@@ -63,7 +63,8 @@ frmMain::frmMain(Options options, QWidget *parent)
     m_capture = new PageCapture(this, m_browser->mainPane(), m_options.programFolder);
     m_zoom = new PageZoom(m_browser->mainPane(), this);
     m_find = new FindBar(m_browser->mainPane(), this);
-    m_pageMenu = new PageMenu(m_browser->mainPane(), m_options.openInBrowser);
+    // The pane owns its menu's part.
+    new PageMenu(m_browser->mainPane(), m_options.openInBrowser);
     m_keys = new PageKeys(this, m_browser->mainPane());
     m_reader = new ReaderMode(this, m_browser->mainPane());
 
@@ -267,8 +268,8 @@ void frmMain::WriteSet()
 {
     // Every part that keeps something in config.ini adds its values here; one replacement writes all.
     std::vector<ProfileWrite> writes = m_favourites->settingsWrites();
-    for (std::vector<ProfileWrite> part : {m_zoom->settingsWrites(), m_reader->settingsWrites()})
-        writes.insert(writes.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    for (const std::vector<ProfileWrite> &part : {m_zoom->settingsWrites(), m_reader->settingsWrites()})
+        writes.insert(writes.end(), part.begin(), part.end());
     // A failed write keeps the old file whole; the profile writer logs the path and the system's
     // reason, and the run ends all the same.
     std::ignore = writeProfileStrings(modMain::ConfigPath, writes);

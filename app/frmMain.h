@@ -19,7 +19,6 @@ class FavouritesView;
 class FindBar;
 class PageCapture;
 class PageKeys;
-class PageMenu;
 class PageZoom;
 class ReaderMode;
 class TrayIcon;
@@ -116,7 +115,6 @@ private:
     PageCapture *m_capture = nullptr;
     PageZoom *m_zoom = nullptr;
     FindBar *m_find = nullptr;
-    PageMenu *m_pageMenu = nullptr;
     PageKeys *m_keys = nullptr;
     ReaderMode *m_reader = nullptr;
 };
