@@ -52,8 +52,7 @@ void serveNewspaper(TestHttpServer &server)
 
 int countRequests(const TestHttpServer &server, const QByteArray &path)
 {
-    return int(std::count_if(server.requests().begin(), server.requests().end(),
-                             [&](const auto &request) { return request.path == path; }));
+    return int(server.pathsRequested().count(path));
 }
 
 int countShown(const TestHttpServer &server)
@@ -121,14 +120,17 @@ public:
         QTemporaryDir logs;
         QProcess lorvik;
         QStringList env = QProcess::systemEnvironment();
-        env << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1") << QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")
-            << QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking")
-            << QStringLiteral("HOME=") + home();
         env.removeIf([](const QString &v) {
-            return v.startsWith(QLatin1String("XDG_DATA_HOME=")) ||
+            return v.startsWith(QLatin1String("DBUS_SESSION_BUS_ADDRESS=")) ||
+                   v.startsWith(QLatin1String("XDG_DATA_HOME=")) ||
                    v.startsWith(QLatin1String("XDG_CACHE_HOME=")) ||
                    v.startsWith(QLatin1String("XDG_CONFIG_HOME="));
         });
+        // No session bus, as for every program a test starts (see NoSessionBus).
+        env << QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1") << QStringLiteral("LIBGL_ALWAYS_SOFTWARE=1")
+            << QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking")
+            << QStringLiteral("HOME=") + home()
+            << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + QLatin1String(NoSessionBus);
         lorvik.setEnvironment(env);
         lorvik.setWorkingDirectory(folder());
         lorvik.setStandardOutputFile(QProcess::nullDevice());

@@ -181,7 +181,6 @@ void AccessibleNamesTest::aTitleWithAnAmpersandShowsAndReadsAsItIs()
     QCOMPARE(w.labcap()->grab().toImage(), plain.grab().toImage());
     // "&" marks no shortcut: Alt+D leaves the focus in the tree.
     QTest::keyClick(w.tree(), Qt::Key_D, Qt::AltModifier);
-    QTest::qWait(200);
     QCOMPARE(QApplication::focusWidget(), w.tree());
 }
 

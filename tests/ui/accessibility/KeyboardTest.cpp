@@ -284,7 +284,8 @@ void KeyboardTest::menuKeysOnACategoryOrNothingSelectedActAsARightClick()
     requestMenu(w.tree(), MenuKey::ShiftF10);
     QTRY_VERIFY2(seen.seen, "no menu opened");
     QCOMPARE(seen.topLeft, w.tree()->viewport()->mapToGlobal(QPoint(0, 0)));
-    QTest::qWait(300);
+    // Once the menu is gone its choice has been acted on.
+    QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(w.entries().isEmpty());
 }
 
@@ -354,9 +355,14 @@ void KeyboardTest::menuKeysOfferTheFavouritesMenuAtTheSelectedRow()
 
     // Down to "全部删除", then Escape on the question: No, and nothing goes.
     onNextMenu(nullptr, {Qt::Key_Down, Qt::Key_Return});
-    onNextModal([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    bool answered = false;
+    onNextModal([&answered](QWidget *modal) {
+        answered = true;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     requestMenu(w.list(), key);
-    QTest::qWait(1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(answered && !QApplication::activeModalWidget(),
+                              "the question was not asked and answered", 30000);
     QCOMPARE(w.entries(), QStringList({daily, daily}));
 }
 

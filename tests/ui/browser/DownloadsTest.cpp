@@ -4,9 +4,11 @@
 
 #include <Dialogs.h>
 #include <Downloads.h>
+#include <ObjectNames.h>
 #include <ReliabilityKit.h>
 #include <UiTestMain.h>
 #include <WebProfile.h>
+#include <WidgetLookup.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -99,17 +101,6 @@ void answerSaveDialog(SaveAnswer *seen, const QString &name)
         30000);
 }
 
-QStringList everythingIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList *g_warnings = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -143,7 +134,7 @@ private Q_SLOTS:
 private:
     // Opens the address in the main pane and waits until the engine is done with it.
     bool navigateAndWaitForDialog(const QUrl &url, const SaveAnswer &seen);
-    BrowserPane *wb() const { return m_window->findChild<BrowserPane *>(QStringLiteral("wb")); }
+    BrowserPane *wb() const { return widget<BrowserPane>(m_window.get(), names::wb); }
     QString downloadFolder() const { return m_downloads.filePath(QStringLiteral("下载")); }
 
     TestHttpServer m_server;
@@ -199,7 +190,7 @@ void DownloadsTest::cleanup()
 bool DownloadsTest::navigateAndWaitForDialog(const QUrl &url, const SaveAnswer &seen)
 {
     wb()->Navigate(url.toString());
-    return QTest::qWaitFor([&] { return seen.asked; }, 30000);
+    return waitUntil([&] { return seen.asked; }, 30000);
 }
 
 void DownloadsTest::saveDialogStartsInTheDownloadFolderElseHome()
@@ -225,13 +216,13 @@ void DownloadsTest::attachmentIsSavedUnderAChineseNameWithExactlyTheServedBytes(
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/report.bin"), seen), "no save dialog");
     QCOMPARE(seen.folder, downloadFolder());
     QCOMPARE(seen.suggested, QStringLiteral("report.bin"));
-    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000), "no message at the end of the download");
+    QVERIFY2(waitUntil([&] { return told.seen; }, 60000), "no message at the end of the download");
     const QString saved = QDir(downloadFolder()).filePath(QStringLiteral("剪报附件.bin"));
     QCOMPARE(told.title, QStringLiteral("提示"));
     QVERIFY2(told.text.startsWith(QStringLiteral("下载完成")) && told.text.contains(saved),
              qPrintable(told.text));
-    QVERIFY(readFile(saved) == bytes);
-    QCOMPARE(everythingIn(downloadFolder()), QStringList{QStringLiteral("剪报附件.bin")});
+    QVERIFY(readAll(saved) == bytes);
+    QCOMPARE(strayFiles(downloadFolder(), {}), QStringList{QStringLiteral("剪报附件.bin")});
 }
 
 void DownloadsTest::cancellingTheDialogSavesNothing()
@@ -247,9 +238,9 @@ void DownloadsTest::cancellingTheDialogSavesNothing()
     // The engine drops a request nobody accepted.
     QTRY_VERIFY2_WITH_TIMEOUT(!request || request->state() == QWebEngineDownloadRequest::DownloadCancelled,
                               "the engine kept the refused download", 30000);
-    QCOMPARE(everythingIn(downloadFolder()), QStringList());
+    QCOMPARE(strayFiles(downloadFolder(), {}), QStringList());
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("downloadStrip"))->isVisible());
+    QVERIFY(!widget(m_window.get(), "downloadStrip")->isVisible());
 }
 
 void DownloadsTest::brokenConnectionIsToldAndLeavesNoFile()
@@ -264,12 +255,12 @@ void DownloadsTest::brokenConnectionIsToldAndLeavesNoFile()
     answerNextMessageBox(QMessageBox::Ok, &told, 120000);
 
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/broken.bin"), seen), "no save dialog");
-    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 120000), "no message when the connection broke");
+    QVERIFY2(waitUntil([&] { return told.seen; }, 120000), "no message when the connection broke");
     QCOMPARE(told.title, QStringLiteral("提示"));
     QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) &&
                  told.text.contains(QStringLiteral("网络连接中断")),
              qPrintable(told.text));
-    QTRY_COMPARE_WITH_TIMEOUT(everythingIn(downloadFolder()), QStringList(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(strayFiles(downloadFolder(), {}), QStringList(), 30000);
 }
 
 void DownloadsTest::folderThatCannotBeWrittenIsToldAndLeavesNothing()
@@ -289,12 +280,12 @@ void DownloadsTest::folderThatCannotBeWrittenIsToldAndLeavesNothing()
     answerNextMessageBox(QMessageBox::Ok, &told, 60000);
 
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/report.bin"), seen), "no save dialog");
-    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000),
+    QVERIFY2(waitUntil([&] { return told.seen; }, 60000),
              "no message when the folder refused the file");
     QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) &&
                  told.text.contains(QStringLiteral("没有写入这个文件夹的权限")),
              qPrintable(told.text));
-    QCOMPARE(everythingIn(locked), QStringList());
+    QCOMPARE(strayFiles(locked, {}), QStringList());
 }
 
 void DownloadsTest::progressShowsBesideTheTitleAndCancelLeavesNoFile()
@@ -306,7 +297,7 @@ void DownloadsTest::progressShowsBesideTheTitleAndCancelLeavesNoFile()
     answerSaveDialog(&seen, QStringLiteral("电子版.zip"));
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/edition.zip"), seen), "no save dialog");
 
-    auto *strip = m_window->findChild<QWidget *>(QStringLiteral("downloadStrip"));
+    auto *strip = widget(m_window.get(), "downloadStrip");
     auto *progress = m_window->findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
     auto *cancel = m_window->findChild<QPushButton *>(QStringLiteral("downloadCancel"));
     QVERIFY(strip && progress && cancel);
@@ -316,11 +307,11 @@ void DownloadsTest::progressShowsBesideTheTitleAndCancelLeavesNoFile()
     const QRect onWindow(strip->mapTo(m_window.get(), QPoint(0, 0)), strip->size());
     QVERIFY(!onWindow.intersects(wb()->geometry()));
     QVERIFY(m_window->rect().contains(onWindow));
-    QVERIFY(!everythingIn(downloadFolder()).contains(QStringLiteral("电子版.zip")));
+    QVERIFY(!strayFiles(downloadFolder(), {}).contains(QStringLiteral("电子版.zip")));
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     QTRY_VERIFY2_WITH_TIMEOUT(!strip->isVisible(), "the strip stayed after the cancel", 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(everythingIn(downloadFolder()), QStringList(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(strayFiles(downloadFolder(), {}), QStringList(), 30000);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -337,15 +328,15 @@ void DownloadsTest::savePageWritesTheFile()
     answerNextMenu(QStringLiteral("保存页面"));
     QTest::mouseClick(wb()->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
 
-    QVERIFY2(QTest::qWaitFor([&] { return seen.asked; }, 30000), "no save dialog");
+    QVERIFY2(waitUntil([&] { return seen.asked; }, 30000), "no save dialog");
     QCOMPARE(seen.folder, downloadFolder());
     QCOMPARE(seen.suggested, QStringLiteral("存页测试.mhtml"));
-    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000), "no message at the end of the save");
+    QVERIFY2(waitUntil([&] { return told.seen; }, 60000), "no message at the end of the save");
     QVERIFY2(told.text.startsWith(QStringLiteral("下载完成")), qPrintable(told.text));
-    const QByteArray saved = readFile(QDir(downloadFolder()).filePath(QStringLiteral("今天的报纸.mhtml")));
+    const QByteArray saved = readAll(QDir(downloadFolder()).filePath(QStringLiteral("今天的报纸.mhtml")));
     QVERIFY2(saved.contains("MIME-Version: 1.0") && saved.contains("multipart/related"),
              saved.left(300).constData());
-    QCOMPARE(everythingIn(downloadFolder()), QStringList{QStringLiteral("今天的报纸.mhtml")});
+    QCOMPARE(strayFiles(downloadFolder(), {}), QStringList{QStringLiteral("今天的报纸.mhtml")});
 }
 
 void DownloadsTest::pdfShowsInThePaneWithoutADialog()
@@ -376,8 +367,8 @@ void DownloadsTest::pdfWithoutAViewerIsDownloaded()
     answerNextMessageBox(QMessageBox::Ok, &told, 60000);
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/edition.pdf"), seen), "no save dialog");
     QCOMPARE(seen.suggested, QStringLiteral("edition.pdf"));
-    QVERIFY2(QTest::qWaitFor([&] { return told.seen; }, 60000), "no message at the end of the download");
-    QCOMPARE(readFile(QDir(downloadFolder()).filePath(QStringLiteral("电子版.pdf"))), pdf);
+    QVERIFY2(waitUntil([&] { return told.seen; }, 60000), "no message at the end of the download");
+    QCOMPARE(readAll(QDir(downloadFolder()).filePath(QStringLiteral("电子版.pdf"))), pdf);
 }
 
 LORVIK_UI_TEST_MAIN(DownloadsTest)

@@ -100,7 +100,7 @@ void FindBarTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.page("/home", readingPage("home"));
-    m_server.page("/ad", "<!DOCTYPE html><title>ad</title><p>ad</p>");
+    m_server.page("/ad", adPage());
     m_server.page("/matches", pageWithMatches());
     m_server.page("/other", readingPage("other", "<p>apple</p>"));
 }
@@ -119,19 +119,19 @@ void FindBarTest::cleanup()
 
 QLineEdit *FindBarTest::findText() const
 {
-    return m_w->findBar()->findChild<QLineEdit *>(QStringLiteral("findText"));
+    return widget<QLineEdit>(m_w->findBar(), "findText");
 }
 
 QString FindBarTest::count() const
 {
-    return m_w->findBar()->findChild<QLabel *>(QStringLiteral("findCount"))->text();
+    return widget<QLabel>(m_w->findBar(), "findCount")->text();
 }
 
 void FindBarTest::openMatches()
 {
     BrowserPane *wb = m_w->wb();
     const QUrl url = m_server.url("/matches");
-    QVERIFY(loadsAfter(wb, url, [&] { wb->Navigate(url.toString()); }));
+    QVERIFY(opens(wb, url));
     wb->setFocus();
     QTRY_VERIFY(pageWidget(wb)->hasFocus());
 }
@@ -187,10 +187,9 @@ void FindBarTest::enterShiftEnterAndF3StepThroughTheMatches()
     QCOMPARE(findText()->text(), QStringLiteral("新闻"));
 
     // The buttons, and F3 with the keyboard back in the page.
-    QTest::mouseClick(m_w->findBar()->findChild<QToolButton *>(QStringLiteral("findNext")), Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(m_w->findBar(), "findNext"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("第 1 个，共 3 个"), 15000);
-    QTest::mouseClick(m_w->findBar()->findChild<QToolButton *>(QStringLiteral("findPrevious")),
-                      Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(m_w->findBar(), "findPrevious"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("第 3 个，共 3 个"), 15000);
     m_w->wb()->setFocus();
     QTRY_VERIFY(pageWidget(m_w->wb())->hasFocus());
@@ -293,7 +292,7 @@ void FindBarTest::anotherPageClearsTheCount()
 
     BrowserPane *wb = m_w->wb();
     const QUrl other = m_server.url("/other");
-    QVERIFY(loadsAfter(wb, other, [&] { wb->Navigate(other.toString()); }));
+    QVERIFY(opens(wb, other));
 
     QVERIFY(m_w->findBar()->isVisible());
     QCOMPARE(count(), QString());

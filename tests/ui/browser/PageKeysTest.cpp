@@ -85,7 +85,7 @@ void PageKeysTest::initTestCase()
     QVERIFY(m_server.listen());
     for (const QByteArray name : {"home", "a", "b", "c", "next", "slow"})
         m_server.page("/" + name, readingPage(name));
-    m_server.page("/ad", "<!DOCTYPE html><title>ad</title><p>ad</p>");
+    m_server.page("/ad", adPage());
     m_server.delay("/slow", 60000);
 }
 
@@ -104,9 +104,7 @@ void PageKeysTest::cleanup()
 
 void PageKeysTest::open(const QByteArray &path)
 {
-    BrowserPane *wb = m_w->wb();
-    QVERIFY2(loadsAfter(wb, m_server.url(path), [&] { wb->Navigate(m_server.url(path).toString()); }),
-             path.constData());
+    QVERIFY2(opens(m_w->wb(), m_server.url(path)), path.constData());
 }
 
 int PageKeysTest::requestsFor(const QByteArray &path) const
@@ -124,8 +122,7 @@ void PageKeysTest::focus(Place place)
         break;
     case Place::List:
         if (!m_w->list()->isVisible())
-            QTest::mouseClick(m_w->window->findChild<QAbstractButton *>(QStringLiteral("opt_1")),
-                              Qt::LeftButton);
+            QTest::mouseClick(m_w->widget<QAbstractButton>(names::opt[1]), Qt::LeftButton);
         QTRY_VERIFY(m_w->list()->isVisible());
         m_w->list()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(m_w->list()->hasFocus());
@@ -336,7 +333,7 @@ void PageKeysTest::thePageKeepsTheKeyboardWhenAnotherSiteOpens()
 {
     BrowserPane *wb = m_w->wb();
     const QUrl elsewhere = otherHost(m_server.url("/b"));
-    QVERIFY(loadsAfter(wb, elsewhere, [&] { wb->Navigate(elsewhere.toString()); }));
+    QVERIFY(opens(wb, elsewhere));
     open("/a");
     focus(Place::PageBody);
 

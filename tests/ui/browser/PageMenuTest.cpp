@@ -71,7 +71,7 @@ void PageMenuTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     m_server.page("/home", readingPage("home"));
-    m_server.page("/ad", "<!DOCTYPE html><title>ad</title><p>ad</p>");
+    m_server.page("/ad", adPage());
     m_server.page("/links", pageWithALink());
     m_server.page("/next", readingPage("next"));
 }
@@ -126,7 +126,7 @@ void PageMenuTest::itemsActOnTheLinkElseThePage()
     QFETCH(bool, toBrowser);
     QVERIFY(m_w->start(m_server.url("/home"), m_server.url("/ad")));
     BrowserPane *wb = m_w->wb();
-    QVERIFY(loadsAfter(wb, m_server.url("/links"), [&] { wb->Navigate(m_server.url("/links").toString()); }));
+    QVERIFY(opens(wb, m_server.url("/links")));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     const QUrl expected = m_server.url(address.toLatin1());
     m_server.clear();
@@ -154,7 +154,7 @@ void PageMenuTest::theEnginesOwnItemsStay()
 {
     QVERIFY(m_w->start(m_server.url("/home"), m_server.url("/ad")));
     BrowserPane *wb = m_w->wb();
-    QVERIFY(loadsAfter(wb, m_server.url("/links"), [&] { wb->Navigate(m_server.url("/links").toString()); }));
+    QVERIFY(opens(wb, m_server.url("/links")));
 
     const QList<SeenItem> onLink = rightClick(QPoint(120, 50), QString());
     const QList<SeenItem> onPage = rightClick(QPoint(400, 300), QString());

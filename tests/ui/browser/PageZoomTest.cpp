@@ -73,7 +73,7 @@ void PageZoomTest::initTestCase()
     QVERIFY(m_server.listen());
     for (const QByteArray name : {"home", "a", "b", "next"})
         m_server.page("/" + name, readingPage(name));
-    m_server.page("/ad", "<!DOCTYPE html><title>ad</title><p>ad</p>");
+    m_server.page("/ad", adPage());
 }
 
 void PageZoomTest::init()
@@ -89,8 +89,7 @@ void PageZoomTest::cleanup()
 
 void PageZoomTest::open(const QUrl &url)
 {
-    BrowserPane *wb = m_w->wb();
-    QVERIFY2(loadsAfter(wb, url, [&] { wb->Navigate(url.toString()); }), qPrintable(url.toString()));
+    QVERIFY2(opens(m_w->wb(), url), qPrintable(url.toString()));
 }
 
 // One key or wheel turn as a person gives it: "Ctrl+=", "Ctrl++", "Ctrl+-", "Ctrl+0", or "wheel"

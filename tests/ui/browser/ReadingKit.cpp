@@ -2,13 +2,9 @@
 
 #include <FindBar.h>
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
 #include <QWebEnginePage>
 
 namespace lorvik::test {
@@ -58,6 +54,11 @@ QByteArray readingPage(const QByteArray &title, const QByteArray &body)
            body + "</body></html>";
 }
 
+QByteArray adPage()
+{
+    return "<!DOCTYPE html><title>ad</title><p>ad</p>";
+}
+
 QUrl otherHost(const QUrl &url)
 {
     QUrl other = url;
@@ -80,6 +81,11 @@ bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> 
     QSignalSpy finished(pane, &QWebEngineView::loadFinished);
     cause();
     return waitUntil([&] { return !finished.isEmpty() && !pane->isLoading() && pane->url() == url; });
+}
+
+bool opens(BrowserPane *pane, const QUrl &url)
+{
+    return loadsAfter(pane, url, [&] { pane->Navigate(url.toString()); });
 }
 
 double pageZoom(BrowserPane *pane)

@@ -13,8 +13,6 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
-class QTreeWidget;
 
 namespace lorvik {
 class FindBar;
@@ -44,6 +42,9 @@ struct ReadingWindow : LoadedWindow
 // inside.
 QByteArray readingPage(const QByteArray &title, const QByteArray &body = {});
 
+// The page the tests serve for the ad pane: small, so that it never holds the window up.
+QByteArray adPage();
+
 // The same server reached by another host name: "localhost" instead of 127.0.0.1.
 QUrl otherHost(const QUrl &url);
 
@@ -57,6 +58,9 @@ bool pageHasKeyboard(BrowserPane *pane);
 // Does what causes a load (a key, a click, a call), then waits until the pane has finished a load
 // and shows this address.
 bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause);
+
+// Opens the address in the pane as the program does (Navigate) and waits until it has loaded there.
+bool opens(BrowserPane *pane, const QUrl &url);
 
 // The zoom the page itself sees (its device pixel ratio, 1 at 100 % on an ordinary display).
 double pageZoom(BrowserPane *pane);

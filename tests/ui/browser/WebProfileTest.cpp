@@ -18,11 +18,6 @@ using namespace lorvik::test;
 
 namespace {
 
-QStringList everythingIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 QStringList *g_log = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 void recordLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -117,7 +112,7 @@ void WebProfileTest::webDataIsUsableOrSaysWhy()
         return;
     }
     // Nothing is left of the trial write.
-    QCOMPARE(everythingIn(webData), QStringList());
+    QCOMPARE(strayFiles(webData, {}), QStringList());
     if (state == QLatin1String("missing"))
         QCOMPARE(QFile::permissions(webData) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
@@ -148,10 +143,10 @@ void WebProfileTest::eachProgramFolderKeepsItsOwnProfileInItsWebData()
         QVERIFY(loaded.first().first().toBool());
         pane.reset();
         profile.reset();
-        QVERIFY2(!everythingIn(webData).isEmpty(), "the profile kept nothing in webdata");
+        QVERIFY2(!strayFiles(webData, {}).isEmpty(), "the profile kept nothing in webdata");
     }
     // The engine was told where each profile lives before it wrote anything anywhere else.
-    QCOMPARE(everythingIn(m_dataHome.path()), QStringList());
+    QCOMPARE(strayFiles(m_dataHome.path(), {}), QStringList());
 }
 
 void WebProfileTest::unusableWebDataGivesAnOffTheRecordProfileAndOneLogLine()
@@ -169,8 +164,8 @@ void WebProfileTest::unusableWebDataGivesAnOffTheRecordProfileAndOneLogLine()
     QCOMPARE(m_log.size(), 1);
     QVERIFY2(m_log.first().contains(webData), qPrintable(m_log.first()));
     profile.reset();
-    QCOMPARE(everythingIn(programFolder.path()), QStringList{WebDataFolderName});
-    QCOMPARE(everythingIn(m_dataHome.path()), QStringList());
+    QCOMPARE(strayFiles(programFolder.path(), {}), QStringList{WebDataFolderName});
+    QCOMPARE(strayFiles(m_dataHome.path(), {}), QStringList());
 }
 
 LORVIK_UI_TEST_MAIN(WebProfileTest)
