@@ -4,6 +4,7 @@
 #include "Messages.h"
 
 #include <AtomicFile.h>
+#include <ProgramFolder.h>
 
 #include <QApplication>
 #include <QDir>
@@ -193,10 +194,7 @@ Downloads::~Downloads()
 
 QString Downloads::startFolder()
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
-        return downloads;
-    return QDir::homePath();
+    return existingStandardFolder(QStandardPaths::DownloadLocation);
 }
 
 // Runs while the engine waits for the answer: the request is given a folder and a name and accepted

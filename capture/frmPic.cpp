@@ -3,6 +3,8 @@
 #include "CaptureLog.h"
 #include "SafeCopy.h"
 
+#include <ProgramFolder.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,8 +93,7 @@ bool frmPic::setCapture(const QString &capturePath, qreal ratio)
 
 QString frmPic::saveStartFolder()
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    return existingStandardFolder(QStandardPaths::PicturesLocation);
 }
 
 QString frmPic::chooseSaveName(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace lorvik {
@@ -20,6 +21,12 @@ QString programFolder()
 QString programFile(const QString &folder, const QString &name)
 {
     return folder + QLatin1Char('/') + name;
+}
+
+QString existingStandardFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 } // namespace lorvik

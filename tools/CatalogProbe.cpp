@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace lorvik {
 
@@ -437,11 +438,22 @@ QString probeReportLine(const ProbeTarget &target, const ProbeOutcome &outcome)
     return who;
 }
 
-QString probeSummary(const std::vector<ProbeOutcome> &outcomes, qint64 elapsedMs)
+namespace {
+
+// How many outcomes of each kind, by ProbeOutcome::Kind.
+std::array<int, 4> countKinds(const std::vector<ProbeOutcome> &outcomes)
 {
-    int counts[4] = {};
+    std::array<int, 4> counts{};
     for (const ProbeOutcome &outcome : outcomes)
         ++counts[outcome.kind];
+    return counts;
+}
+
+} // namespace
+
+QString probeSummary(const std::vector<ProbeOutcome> &outcomes, qint64 elapsedMs)
+{
+    const std::array<int, 4> counts = countKinds(outcomes);
     return QStringLiteral("共 %1 份报纸：可以访问 %2，已迁移 %3，失败 %4，未检查 %5；用时 %6 秒。")
         .arg(outcomes.size())
         .arg(counts[ProbeOutcome::Reachable])
@@ -455,11 +467,10 @@ QByteArray probeJson(const QString &file, const ProbeInput &input, const std::ve
                      qint64 elapsedMs)
 {
     QJsonArray newspapers;
-    int counts[4] = {};
+    const std::array<int, 4> counts = countKinds(outcomes);
     for (std::size_t i = 0; i < input.targets.size(); ++i) {
         const ProbeTarget &target = input.targets[i];
         const ProbeOutcome &outcome = outcomes[i];
-        ++counts[outcome.kind];
         QJsonArray statuses;
         for (const int status : outcome.statuses)
             statuses.append(status);

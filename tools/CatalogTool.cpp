@@ -280,9 +280,8 @@ std::optional<QByteArray> buildCatalogFile(const SourceCatalog &source, std::vec
     qsizetype count = qsizetype(entries.size());
     if (keepFrom) {
         const std::vector<std::optional<qint16>> kept = matchNewspapers(*keepFrom, identities);
+        // Every index the older catalog used lies below its count (its num).
         qsizetype next = keepFrom->newspaperCount;
-        for (const CatalogListing::Newspaper &paper : keepFrom->newspapers)
-            next = std::max<qsizetype>(next, paper.index + 1);
         for (std::size_t n = 0; n < entries.size(); ++n)
             indices[n] = kept[n] ? *kept[n] : next++;
         count = next;
