@@ -109,9 +109,11 @@ void PageZoomTest::input(const QString &what)
                                               {QStringLiteral("Ctrl+-"), Qt::Key_Minus},
                                               {QStringLiteral("Ctrl+0"), Qt::Key_0}};
     QVERIFY2(keys.contains(what), qPrintable(what));
-    QWidget *focused = QApplication::focusWidget();
-    QVERIFY2(focused && focused->window() == m_w->window.get(), "the keyboard is in the main window");
-    QTest::keyClick(focused, keys.value(what), Qt::ControlModifier);
+    // A page of another site comes in a new widget of the engine's, and the pane hands the keyboard
+    // on to it a moment after the old one went.
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == m_w->window.get(),
+                              "the keyboard is in the main window", 15000);
+    QTest::keyClick(QApplication::focusWidget(), keys.value(what), Qt::ControlModifier);
 }
 
 QString PageZoomTest::levelShown() const
