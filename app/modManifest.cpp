@@ -41,7 +41,6 @@ int Main(int argc, char **argv)
         box.exec();
         return 0;
     }
-    lorvik::InitControls();
 
     // The browser's profile is made before any page and outlives them all: declared before the
     // window, it is deleted after it, and only then writes out the cookies and the cache it keeps.

@@ -547,17 +547,47 @@ std::vector<std::pair<QByteArray, ProfileIndex::Entry>> ProfileIndex::entries(co
     return found;
 }
 
+namespace {
+
+std::vector<std::pair<QByteArray, QByteArray>> limitedEntries(const ProfileIndex &index, const QByteArray &section)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> values;
+    for (auto &[key, entry] : index.entries(section))
+        values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
+    return values;
+}
+
+} // namespace
+
 std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
                                                                      const QString &path)
 {
-    std::vector<std::pair<QByteArray, QByteArray>> values;
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    if (const ProfileIndex *index = cachedIndex(c, path)) {
-        for (auto &[key, entry] : index->entries(section))
-            values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
-    }
-    return values;
+    if (const ProfileIndex *index = cachedIndex(c, path))
+        return limitedEntries(*index, section);
+    return {};
+}
+
+ProfileSnapshot ProfileSnapshot::read(const QString &path)
+{
+    ProfileSnapshot snapshot;
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    if (const ProfileIndex *index = cachedIndex(c, path))
+        snapshot.m_index = std::make_shared<const ProfileIndex>(*index);
+    return snapshot;
+}
+
+QByteArray ProfileSnapshot::value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const
+{
+    const ProfileIndex::Entry *entry = m_index ? m_index->find(section, key) : nullptr;
+    return cutToProfileLimit(entry ? entry->value : defaultValue);
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> ProfileSnapshot::entries(const QByteArray &section) const
+{
+    return m_index ? limitedEntries(*m_index, section) : std::vector<std::pair<QByteArray, QByteArray>>();
 }
 
 } // namespace lorvik

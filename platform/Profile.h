@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -163,5 +164,21 @@ ProfileReadCounts profileReadCounts();
 // for sections whose keys the program does not know in advance.
 std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
                                                                      const QString &path);
+
+// A profile file as it stood when it was read: the values profileString and profileSectionEntries
+// gave for it then, answered without going back to the file. An absent or unreadable file gives an
+// empty snapshot (every value its default). Copies share the parsed file.
+class ProfileSnapshot
+{
+public:
+    ProfileSnapshot() = default;
+    static ProfileSnapshot read(const QString &path);
+
+    QByteArray value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const;
+    std::vector<std::pair<QByteArray, QByteArray>> entries(const QByteArray &section) const;
+
+private:
+    std::shared_ptr<const ProfileIndex> m_index;
+};
 
 } // namespace lorvik

@@ -1,5 +1,7 @@
 #include "ProgramFolder.h"
 
+#include "modMain.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,6 +29,14 @@ QString existingStandardFolder(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+ProgramFiles programFiles(const QString &folder)
+{
+    return {.catalog = programFile(folder, CatalogFileName),
+            .config = programFile(folder, ConfigFileName),
+            .capture = programFile(folder, CaptureFileName),
+            .splash = programFile(folder, SplashFileName)};
 }
 
 } // namespace lorvik

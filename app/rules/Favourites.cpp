@@ -2,7 +2,6 @@
 
 #include <CodePage936.h>
 #include <NumberText.h>
-#include <ReadIni.h>
 
 namespace lorvik {
 
@@ -41,19 +40,29 @@ std::optional<qint16> favouriteIndex(const QString &entry)
     return roundToInt16(leadingNumber(elements[1]));
 }
 
-QStringList readFavourites(const QString &configPath)
+QStringList readFavourites(const ProfileSnapshot &config)
 {
-    const auto count = integerTextToInt16(ReadIni(FavouritesSection, CountKey, "0", configPath));
+    const auto count = integerTextToInt16(config.value(FavouritesSection, CountKey, "0"));
     QStringList entries;
     for (qint16 k = 0; count && k < *count; ++k)
-        entries.append(fromCp936(ReadIni(FavouritesSection, number(k), {}, configPath)));
+        entries.append(fromCp936(config.value(FavouritesSection, number(k), {})));
     return entries;
+}
+
+QStringList readFavourites(const QString &configPath)
+{
+    return readFavourites(ProfileSnapshot::read(configPath));
+}
+
+bool readCatalogView(const ProfileSnapshot &config)
+{
+    const auto view = integerTextToInt16(config.value(SystemSection, ViewKey, "0"));
+    return !view || *view == 0;
 }
 
 bool readCatalogView(const QString &configPath)
 {
-    const auto view = integerTextToInt16(ReadIni(SystemSection, ViewKey, "0", configPath));
-    return !view || *view == 0;
+    return readCatalogView(ProfileSnapshot::read(configPath));
 }
 
 std::vector<ProfileWrite> settingsWrites(const Settings &settings)
@@ -65,6 +74,24 @@ std::vector<ProfileWrite> settingsWrites(const Settings &settings)
         writes.push_back({FavouritesSection, number(k), toCp936(settings.favourites[k])});
     writes.push_back({SystemSection, ViewKey, settings.catalogView ? "0" : "1"});
     return writes;
+}
+
+void FavouriteList::add(const QString &name, qint16 index)
+{
+    m_entries.append(favouriteEntry(name, index));
+}
+
+bool FavouriteList::remove(qsizetype row)
+{
+    if (row < 0 || row >= m_entries.size())
+        return false;
+    m_entries.removeAt(row);
+    return true;
+}
+
+std::vector<ProfileWrite> FavouriteList::writes(bool catalogView) const
+{
+    return settingsWrites({.favourites = m_entries, .catalogView = catalogView});
 }
 
 } // namespace lorvik

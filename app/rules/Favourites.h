@@ -31,13 +31,40 @@ struct Settings
 
 // The favourite entries of config.ini: "num" of section "sc", then keys "0".."num-1"; a missing key
 // gives an empty entry. A "num" that is not a whole number of the 16-bit range counts as 0.
+QStringList readFavourites(const ProfileSnapshot &config);
 QStringList readFavourites(const QString &configPath);
 
 // The stored view: "sc" of section "system"; 0 (or anything that is not a whole number) is the
 // catalog, any other whole number the favourites.
+bool readCatalogView(const ProfileSnapshot &config);
 bool readCatalogView(const QString &configPath);
 
 // The values a close writes, in order: "num", each entry exactly as the list holds it, then the view.
 std::vector<ProfileWrite> settingsWrites(const Settings &settings);
+
+// The reader's favourites, in list order: what the favourites list shows and config.ini keeps.
+// Entries are kept exactly as they were read or made, whatever they hold.
+class FavouriteList
+{
+public:
+    FavouriteList() = default;
+    explicit FavouriteList(QStringList entries) : m_entries(std::move(entries)) {}
+
+    const QStringList &entries() const { return m_entries; }
+    qsizetype size() const { return m_entries.size(); }
+    const QString &at(qsizetype row) const { return m_entries.at(row); }
+
+    // Appends the newspaper's entry; the same newspaper may be a favourite more than once.
+    void add(const QString &name, qint16 index);
+    // Removes the entry at row; false (and nothing changes) when there is no such row.
+    bool remove(qsizetype row);
+    void clear() { m_entries.clear(); }
+
+    // What config.ini keeps: the entries, then the view choice.
+    std::vector<ProfileWrite> writes(bool catalogView) const;
+
+private:
+    QStringList m_entries;
+};
 
 } // namespace lorvik

@@ -53,14 +53,19 @@ std::optional<ReaderTheme> readerThemeFromName(const QByteArray &name)
     return std::nullopt;
 }
 
-ReaderSettings readReaderSettings(const QString &configPath)
+ReaderSettings readReaderSettings(const ProfileSnapshot &config)
 {
     ReaderSettings settings;
-    if (const auto size = integerTextToInt16(ReadIni(ReaderSection, SizeKey, {}, configPath)))
+    if (const auto size = integerTextToInt16(config.value(ReaderSection, SizeKey, {})))
         settings.size = steppedReaderSize(*size, 0);
-    if (const auto theme = readerThemeFromName(ReadIni(ReaderSection, ThemeKey, {}, configPath)))
+    if (const auto theme = readerThemeFromName(config.value(ReaderSection, ThemeKey, {})))
         settings.theme = *theme;
     return settings;
+}
+
+ReaderSettings readReaderSettings(const QString &configPath)
+{
+    return readReaderSettings(ProfileSnapshot::read(configPath));
 }
 
 std::vector<ProfileWrite> readerSettingsWrites(const ReaderSettings &settings)

@@ -37,6 +37,7 @@ std::optional<ReaderTheme> readerThemeFromName(const QByteArray &name);
 
 // The settings in config.ini. A missing or unreadable value gives its default; a size outside the
 // range is brought within it.
+ReaderSettings readReaderSettings(const ProfileSnapshot &config);
 ReaderSettings readReaderSettings(const QString &configPath);
 
 // The values a close writes for the settings, in order: "size", then "theme".

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace lorvik;
 
 namespace {
@@ -144,3 +146,60 @@ TEST(Settings, AShorterListLeavesOldKeysAndUnknownLinesAlone)
                          "[system]\r\nsc=0\r\n"));
     EXPECT_EQ(readFavourites(config), QStringList{QStringLiteral("z")});
 }
+
+// The favourites list as a model: what the list shows after each change is what a close writes.
+TEST(FavouriteList, AddRemoveAndClearChangeWhatIsWritten)
+{
+    struct Step
+    {
+        const char *what;
+        std::function<void(FavouriteList &)> change;
+        QStringList entries;
+    };
+    const QString a = QStringLiteral("人民日报") + Spaces39 + QStringLiteral(",3");
+    const QString b = QStringLiteral("Macau Daily") + Spaces39 + QStringLiteral(",-7");
+    const std::vector<Step> steps = {
+        {"add", [](FavouriteList &l) { l.add(QStringLiteral("人民日报"), 3); }, {QStringLiteral("x,1"), a}},
+        {"add the same again", [](FavouriteList &l) { l.add(QStringLiteral("人民日报"), 3); },
+         {QStringLiteral("x,1"), a, a}},
+        {"add another", [](FavouriteList &l) { l.add(QStringLiteral("Macau Daily"), -7); },
+         {QStringLiteral("x,1"), a, a, b}},
+        {"remove the first", [](FavouriteList &l) { EXPECT_TRUE(l.remove(0)); }, {a, a, b}},
+        {"remove the middle one", [](FavouriteList &l) { EXPECT_TRUE(l.remove(1)); }, {a, b}},
+        {"remove past the end", [](FavouriteList &l) { EXPECT_FALSE(l.remove(2)); }, {a, b}},
+        {"remove before the start", [](FavouriteList &l) { EXPECT_FALSE(l.remove(-1)); }, {a, b}},
+        {"clear", [](FavouriteList &l) { l.clear(); }, {}},
+    };
+    FavouriteList list({QStringLiteral("x,1")});
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(list);
+        EXPECT_EQ(list.entries(), step.entries);
+        const std::vector<ProfileWrite> writes = list.writes(false);
+        ASSERT_EQ(writes.size(), std::size_t(step.entries.size() + 2));
+        EXPECT_EQ(writes.front().value, QByteArray::number(step.entries.size()));
+        for (qsizetype k = 0; k < step.entries.size(); ++k)
+            EXPECT_EQ(fromCp936(writes[k + 1].value), step.entries[k]);
+        EXPECT_EQ(writes.back().value, "1");
+    }
+}
+
+// One reading of config.ini gives the list and the view as reading the file itself does, and later
+// changes to the file do not reach a reading already taken.
+TEST(FavouriteList, ReadsFromOneSnapshotOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.ini"));
+    writeAll(config, "[sc]\r\nnum=2\r\n0=A,1\r\n1=\xc8\xcb\xc3\xf1,2\r\n[system]\r\nsc=1\r\n");
+    const ProfileSnapshot snapshot = ProfileSnapshot::read(config);
+    EXPECT_EQ(readFavourites(snapshot), readFavourites(config));
+    EXPECT_EQ(readFavourites(snapshot), (QStringList{QStringLiteral("A,1"), QStringLiteral("人民,2")}));
+    EXPECT_FALSE(readCatalogView(snapshot));
+
+    writeAll(config, "[sc]\r\nnum=0\r\n");
+    EXPECT_EQ(readFavourites(snapshot).size(), 2);
+    EXPECT_TRUE(readFavourites(ProfileSnapshot::read(config)).isEmpty());
+    EXPECT_TRUE(readFavourites(ProfileSnapshot()).isEmpty());
+    EXPECT_TRUE(readCatalogView(ProfileSnapshot()));
+}
+

@@ -97,3 +97,37 @@ TEST_F(ProfileSection, ThousandsOfKeysInOneRead)
     EXPECT_EQ(entries.back(),
               (std::pair<QByteArray, QByteArray>{"site29999.example", QByteArray::number(25 + 29999 % 476)}));
 }
+
+// A snapshot answers as the reader did when it was taken: every value and section the same, cut the
+// same, defaults for what is absent, and nothing of what the file became afterwards.
+TEST_F(ProfileSection, ASnapshotAnswersAsTheReaderDidWhenItWasTaken)
+{
+    const QByteArray zhong("\xD6\xD0"); // 中 in code page 936
+    write("k=before any section\r\n"
+          "[zoom]\r\n"
+          "b.cn=150\r\n"
+          "  A.CN  =  90  \n"
+          "quoted=\"  spaced  \"\r"
+          "empty=\r\n"
+          "[s]\r\nlong=" + QByteArray(298, 'a') + zhong + "\r\n");
+    const ProfileSnapshot snapshot = ProfileSnapshot::read(path());
+
+    const QList<QByteArray> sections{"zoom", " ZOOM ", "s", "absent"};
+    for (const QByteArray &section : sections) {
+        SCOPED_TRACE(section.constData());
+        EXPECT_EQ(snapshot.entries(section), profileSectionEntries(section, path()));
+        for (const char *key : {"b.cn", "a.cn", "quoted", "empty", "long", "none"})
+            EXPECT_EQ(snapshot.value(section, key, "<default>"), profileString(section, key, "<default>", path()))
+                << key;
+    }
+
+    ASSERT_TRUE(writeProfileString("zoom", "b.cn", "300", path()));
+    EXPECT_EQ(snapshot.value("zoom", "b.cn", {}), "150");
+    EXPECT_EQ(ProfileSnapshot::read(path()).value("zoom", "b.cn", {}), "300");
+
+    for (const QString &missing : {m_dir.filePath(QStringLiteral("none.ini")), QString(), m_dir.path()}) {
+        const ProfileSnapshot none = ProfileSnapshot::read(missing);
+        EXPECT_EQ(none.value("zoom", "b.cn", "<default>"), "<default>");
+        EXPECT_TRUE(none.entries("zoom").empty());
+    }
+}

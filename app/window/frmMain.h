@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ChildProcess.h>
+#include <Profile.h>
+#include <ProgramFolder.h>
 #include <gethttp.h>
 
 #include <QUrl>
@@ -8,26 +10,26 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWebEngineProfile;
 
 namespace lorvik {
 
 class BrowserArea;
-class CatalogView;
-class FavouritesView;
-class FindBar;
+class LeftColumn;
 class PageCapture;
 class PageKeys;
-class PageZoom;
-class ReaderMode;
+class SettingsOwner;
 class TrayIcon;
 
-// The program's one main window, composed of its parts: the browser area (panes, toolbar, title),
-// the catalog view, the favourites view, the tray icon and the capture. The window itself keeps the
-// layout, the load sequence, the resize rules, closing and the end of the session. Its constructor
-// is the window's Initialize step (the splash program starts); Load() runs the load sequence;
-// closing asks first, then saves.
+// The program's one main window, composed of its parts: the browser area (the panes, the toolbar,
+// the title and the main pane's features), the left column (the view switch, the catalog and the
+// favourites), the tray icon and the capture; the page keys are the window's, filled by the parts
+// that act on them. The window itself keeps the layout, the load sequence, the resize rules, closing
+// and the end of the session, and config.ini's way in (read once, handed to the parts) and out (one
+// write of every settings owner's values). Its constructor is the window's Initialize step (the
+// splash program starts); Load() runs the load sequence; closing asks first, then saves.
 class frmMain : public QWidget
 {
     Q_OBJECT
@@ -54,8 +56,8 @@ public:
     void Load();
 
     // Writes the settings of every part that keeps some in config.ini (the favourites, the view
-    // choice and the reader's settings), in one replacement of the file; when it fails the old file
-    // stays whole.
+    // choice, the sites' zoom levels and the reader's settings), in one replacement of the file;
+    // when it fails the old file stays whole.
     void WriteSet();
 
     // The desktop session ends or the process was asked to terminate: saves as a confirmed close
@@ -64,7 +66,6 @@ public:
 
     QUrl homePage() const;
     QUrl adPage() const;
-    QString programFolder() const { return m_options.programFolder; }
 
 Q_SIGNALS:
     // The close was confirmed and the run is finished: the program ends now.
@@ -77,7 +78,6 @@ protected:
 private:
     void layOutControls();
     void setFocusOrder();
-    void bindPageKeys();
     void applyResizeRules();
 
     // The load stages, in their order.
@@ -104,19 +104,19 @@ private:
     void finishRun();
 
     Options m_options;
+    ProgramFiles m_files;     // the paths of the program's files
+    ProfileSnapshot m_config; // config.ini as the load read it
     ChildProcess m_splash; // SplashProcess
     KeyTable m_keyTable;   // filled by the last load stage
     bool m_closing = false;
 
+    PageKeys *m_keys = nullptr;
     BrowserArea *m_browser = nullptr;
-    FavouritesView *m_favourites = nullptr;
-    CatalogView *m_catalog = nullptr;
+    LeftColumn *m_column = nullptr;
     TrayIcon *m_tray = nullptr;
     PageCapture *m_capture = nullptr;
-    PageZoom *m_zoom = nullptr;
-    FindBar *m_find = nullptr;
-    PageKeys *m_keys = nullptr;
-    ReaderMode *m_reader = nullptr;
+    // The parts that keep values in config.ini, in the order their values are written.
+    std::vector<const SettingsOwner *> m_settingsOwners;
 };
 
 } // namespace lorvik

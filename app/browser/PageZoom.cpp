@@ -1,10 +1,11 @@
 #include "PageZoom.h"
 
 #include "BrowserPane.h"
+#include "PageKeys.h"
+#include "PaneHost.h"
 #include "Zoom.h"
 
 #include <QLabel>
-#include <QTimer>
 
 namespace lorvik {
 
@@ -13,25 +14,20 @@ namespace {
 // "缩放 150%"
 const QString IndicatorText = QStringLiteral("缩放 %1%");
 constexpr int IndicatorShowsMs = 1500;
-constexpr int IndicatorMargin = 8; // pixels from the pane's edges
+
+const PageKeys::Binding<PageZoom> ZoomKeys[] = {
+    {{"keyZoomIn", "放大", {ZoomInKey, QKeySequence(Qt::CTRL | Qt::Key_Plus)}}, &PageZoom::zoomIn},
+    {{"keyZoomOut", "缩小", {ZoomOutKey}}, &PageZoom::zoomOut},
+    {{"keyZoomReset", "原始大小", {QKeySequence(Qt::CTRL | Qt::Key_0)}}, &PageZoom::reset},
+};
 
 } // namespace
 
-PageZoom::PageZoom(BrowserPane *page, QWidget *host) : QObject(host), m_page(page)
+PageZoom::PageZoom(BrowserPane *page, PaneHost *host, PageKeys *keys) : QObject(page), m_page(page), m_host(host)
 {
-    m_indicator = new QLabel(host);
-    m_indicator->setObjectName(QStringLiteral("zoomLevel"));
+    m_indicator = host->addNotice(QStringLiteral("zoomLevel"), PaneHost::NoticePlace::TopRight, IndicatorShowsMs);
     m_indicator->setAccessibleName(QStringLiteral("缩放比例")); // until a level is shown
-    m_indicator->setAlignment(Qt::AlignCenter);
-    m_indicator->setStyleSheet(QStringLiteral("QLabel { background: rgba(31, 45, 61, 215); color: white;"
-                                              " border-radius: 4px; padding: 4px 10px; }"));
-    m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_indicator->hide();
-
-    m_indicatorTimer = new QTimer(this);
-    m_indicatorTimer->setSingleShot(true);
-    m_indicatorTimer->setInterval(IndicatorShowsMs);
-    connect(m_indicatorTimer, &QTimer::timeout, m_indicator, &QWidget::hide);
+    keys->add(this, ZoomKeys);
 
     // Set on every new address and again when its load ends: a page of another site comes with a
     // new renderer at the engine's default zoom.
@@ -43,9 +39,9 @@ PageZoom::PageZoom(BrowserPane *page, QWidget *host) : QObject(host), m_page(pag
     connect(m_page, &QWebEngineView::loadFinished, this, &PageZoom::apply);
 }
 
-void PageZoom::load(const QString &configPath)
+void PageZoom::load(const ProfileSnapshot &config)
 {
-    m_stored = zoomLevels(profileSectionEntries(ZoomSection, configPath));
+    m_stored = zoomLevels(config.entries(ZoomSection));
     m_levels = m_stored;
 }
 
@@ -93,25 +89,12 @@ void PageZoom::setLevel(int percent)
         m_unkeyedLevel = percent;
     }
     apply();
-    showIndicator(percent);
+    m_host->showNotice(m_indicator, IndicatorText.arg(percent));
 }
 
 void PageZoom::apply()
 {
     m_page->setZoomFactor(level() / 100.0);
-}
-
-void PageZoom::showIndicator(int percent)
-{
-    m_indicator->setText(IndicatorText.arg(percent));
-    // A label's own name would hide its text from screen readers: the name follows the text.
-    m_indicator->setAccessibleName(m_indicator->text());
-    m_indicator->adjustSize();
-    const QRect pane = m_page->geometry();
-    m_indicator->move(pane.right() - m_indicator->width() - IndicatorMargin, pane.top() + IndicatorMargin);
-    m_indicator->raise();
-    m_indicator->show();
-    m_indicatorTimer->start();
 }
 
 } // namespace lorvik

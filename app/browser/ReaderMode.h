@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ReaderSettings.h>
+#include <SettingsOwner.h>
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,6 @@
 
 class QAction;
 class QLabel;
-class QMenu;
 class QTimer;
 class QWebEngineNavigationRequest;
 class QWidget;
@@ -20,6 +20,9 @@ class QWidget;
 namespace lorvik {
 
 class BrowserPane;
+class PageKeys;
+class PageMenu;
+class PaneHost;
 
 // Reader mode (阅读模式): the article of the page in the main pane alone, on a calm page of the
 // program's own, at the reader's text size and colours.
@@ -30,24 +33,27 @@ class BrowserPane;
 // (qrc:/reader/reader.html?article=N), after the newspaper's page in the pane's history, so Back
 // returns to the newspaper; so do "返回原网页" and F9 again. The reader page runs no script: its
 // content is rebuilt from a short list of harmless elements and its Content-Security-Policy forbids
-// scripts. A page without an article says "此页面无法进入阅读模式" for a moment and stays as it is.
+// scripts. A page without an article says "此页面无法进入阅读模式" for a moment (a notice of the
+// pane host) and stays as it is.
 //
-// The text size and the colours are changed on the reader page and kept in config.ini ([reader]
-// size and theme), written with the other settings at the close.
-class ReaderMode : public QObject
+// The text size and the colours are changed on the reader page, and by Ctrl+= and Ctrl+- while it
+// shows (the page's zoom keys at other times), and kept in config.ini ([reader] size and theme),
+// written with the other settings at the close.
+class ReaderMode : public QObject, public SettingsOwner
 {
     Q_OBJECT
 
 public:
-    // host: the main window (the message shows over it); pane: the main pane whose page becomes the reader view.
-    ReaderMode(QWidget *host, BrowserPane *pane);
+    // pane: the main pane whose page becomes the reader view; the message is a notice of host; the
+    // keys are added to keys, the menu item to menu's reading group.
+    ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMenu *menu);
     ~ReaderMode() override;
 
-    // Reads the reading settings from config.ini.
-    void load(const QString &configPath);
+    // Takes the reading settings of config.ini.
+    void load(const ProfileSnapshot &config);
     // What config.ini keeps of them: nothing unless they differ from what load() read, so a run
     // that never changed them leaves the file as it was.
-    std::vector<ProfileWrite> settingsWrites() const;
+    std::vector<ProfileWrite> settingsWrites() const override;
     ReaderSettings settings() const { return m_settings; }
 
     // Whether the main pane shows the reader view now (Ctrl++ and Ctrl+- change its text size then).
@@ -57,11 +63,9 @@ public:
     void toggle();
     // Larger (positive steps) or smaller text in the reader view, kept for the next time.
     void changeTextSize(int steps);
+    void largerText() { changeTextSize(1); }
+    void smallerText() { changeTextSize(-1); }
     void setTheme(ReaderTheme theme);
-
-    // The window's F9 action, which runs toggle(); the page's menu offers it as "阅读模式", or as
-    // "返回原网页" while the reader view shows.
-    void setToggleAction(QAction *toggle);
 
 Q_SIGNALS:
     // The reader view holds its article now.
@@ -95,7 +99,8 @@ private:
     void handleLoadFinished(bool ok);
     void handleNavigationRequest(QWebEngineNavigationRequest &request);
     void handleReaderLink(const QString &what);
-    void handleContextMenu(QMenu *menu);
+    QList<QAction *> menuItems();
+    void handleUrlChanged();
     void showArticle(quint64 id);
     void applySettings();
     void settingsChanged(const ReaderSettings &settings);
@@ -103,9 +108,10 @@ private:
     std::optional<quint64> shownArticle() const;
 
     BrowserPane *m_pane;
+    PaneHost *m_host;
     QAction *m_toggle = nullptr;
+    QList<QAction *> m_sizeKeys; // taken from the page's zoom while the reader view shows
     QLabel *m_message = nullptr;
-    QTimer *m_messageTimer = nullptr;
     QTimer *m_watchdog = nullptr;
 
     ReaderSettings m_settings;

@@ -1,25 +1,22 @@
 #pragma once
 
+#include <Favourites.h>
 #include <Profile.h>
 
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <optional>
 #include <vector>
 
-class QButtonGroup;
 class QListWidget;
 class QListWidgetItem;
-class QPushButton;
 
 namespace lorvik {
 
-// The favourites view: the list of favourite entries (lstSC), the two buttons that switch the left
-// column between the catalog and the favourites (opt, in Frame1), the list's context menu and keys, and the
-// favourites' and the view's part of config.ini. The widgets are children of the host window, which
-// places them.
+// The favourites view: the list (lstSC) that shows the reader's favourites (a FavouriteList), what
+// a click, Enter or the menu key in it does, and its context menu. The list is a child of the host
+// window, which places it.
 class FavouritesView : public QObject
 {
     Q_OBJECT
@@ -28,19 +25,15 @@ public:
     explicit FavouritesView(QWidget *host);
 
     QListWidget *list() const { return lstSC; }
-    QWidget *viewButtons() const { return Frame1; }
-    QPushButton *viewButton(int index) const { return opt[index]; }
+    const FavouriteList &favourites() const { return m_favourites; }
 
-    // Fills the list from config.ini (the load's third stage).
-    void load(const QString &configPath);
-    // Selects the stored view (the load's fifth stage); in the favourites view the first entry opens.
-    void restoreView(const QString &configPath);
+    // Fills the list with the favourites config.ini keeps (the load's third stage).
+    void load(const ProfileSnapshot &config);
+    // Selects the first entry, which opens it; nothing when there is none.
+    void selectFirst();
 
     // Appends a favourite entry for the newspaper.
     void add(const QString &name, qint16 index);
-
-    // What config.ini keeps of the favourites and the view, in the order they are written.
-    std::vector<ProfileWrite> settingsWrites() const;
 
     // The list's context menu at the pointer; the chosen item's id (FavMenuId), 0 for none.
     qint16 ShowFavMenu();
@@ -48,8 +41,6 @@ public:
     qint16 ShowFavMenu(const QPoint &at);
 
 Q_SIGNALS:
-    // The view choice changed: true for the catalog, false for the favourites.
-    void viewChosen(bool catalog);
     // A favourite was opened (selected, clicked again, or Enter on it): its index (none when the entry
     // holds no valid one) and its name.
     void favouriteOpened(std::optional<qint16> index, const QString &name);
@@ -58,21 +49,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void handleOptClick(int index);
     void handleFavClick();
     void handleFavMouseUp(Qt::MouseButton button, const QPoint &pos);
     void handleFavEnter();
     void handleFavMenuKey();
     void handleFavMenuChoice(qint16 id);
-    void addEntries(const QStringList &entries);
+    void showEntries(qsizetype first);
     QListWidgetItem *selectedFavourite() const;
 
     QWidget *m_host;
     int m_favRowAtPress = -1;
+    FavouriteList m_favourites; // what lstSC shows, row for row
 
-    QWidget *Frame1 = nullptr;
-    std::array<QPushButton *, 2> opt{};
-    QButtonGroup *m_optGroup = nullptr;
     QListWidget *lstSC = nullptr;
 };
 

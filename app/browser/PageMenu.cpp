@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QWebEngineContextMenuRequest>
 
 namespace lorvik {
@@ -37,7 +38,16 @@ PageMenu::PageMenu(BrowserPane *page, BrowserOpener openInBrowser)
                 qCWarning(lcApp) << "the desktop's browser did not take" << address;
         };
     }
+    m_groups[Group::Address]; // always shown, with or without other parts' items
     connect(m_page, &BrowserPane::contextMenuShowing, this, &PageMenu::handleMenuShowing);
+}
+
+void PageMenu::addItems(Group group, QObject *owner, Items items)
+{
+    // An owner that is gone adds nothing.
+    m_groups[group].push_back([owner = QPointer<QObject>(owner), items = std::move(items)] {
+        return owner ? items() : QList<QAction *>();
+    });
 }
 
 QUrl PageMenu::menuAddress() const
@@ -48,20 +58,34 @@ QUrl PageMenu::menuAddress() const
     return m_page->url();
 }
 
+// The menu is put together here, in one order: the engine's items (already in it), then each group.
 void PageMenu::handleMenuShowing(QMenu *menu)
 {
+    for (const auto &[group, parts] : m_groups) {
+        QList<QAction *> items = group == Group::Address ? addressItems(menu) : QList<QAction *>();
+        for (const Items &part : parts)
+            items += part();
+        if (items.isEmpty())
+            continue;
+        menu->addSeparator();
+        menu->addActions(items);
+    }
+}
+
+QList<QAction *> PageMenu::addressItems(QMenu *menu)
+{
     const QUrl address = menuAddress();
-    menu->addSeparator();
-    QAction *open = menu->addAction(OpenInBrowserText);
+    auto *open = new QAction(OpenInBrowserText, menu);
     open->setObjectName(QStringLiteral("openInBrowser"));
     open->setEnabled(isWebAddress(address));
     connect(open, &QAction::triggered, this, [this, address] { m_openInBrowser(address); });
 
-    QAction *copy = menu->addAction(CopyAddressText);
+    auto *copy = new QAction(CopyAddressText, menu);
     copy->setObjectName(QStringLiteral("copyAddress"));
     copy->setEnabled(!address.isEmpty());
     connect(copy, &QAction::triggered, this,
             [address] { QGuiApplication::clipboard()->setText(address.toString(QUrl::FullyEncoded)); });
+    return {open, copy};
 }
 
 } // namespace lorvik

@@ -1,6 +1,9 @@
 #include "ReaderMode.h"
 
 #include "BrowserPane.h"
+#include "PageKeys.h"
+#include "PageMenu.h"
+#include "PaneHost.h"
 #include "Logging.h"
 
 #include <QAction>
@@ -39,6 +42,14 @@ constexpr int MaxContentChars = 16'000'000; // markup of the article carried to 
 constexpr int ExtractionTimeoutMs = 60'000; // a page whose scripts hold the page's thread forever
 constexpr int MessageShownMs = 2500;
 constexpr int ArticlesKept = 6; // the newest articles, for Forward into a reader view
+
+const PageKeyRow ToggleKey{"keyReader", "阅读模式", {QKeySequence(Qt::Key_F9)}};
+// While the reader view shows, the zoom keys change its text size instead.
+const PageKeys::Binding<ReaderMode> TextSizeKeys[] = {
+    {{"keyReaderLarger", "放大文字", {ZoomInKey, QKeySequence(Qt::CTRL | Qt::Key_Plus)}, true},
+     &ReaderMode::largerText},
+    {{"keyReaderSmaller", "缩小文字", {ZoomOutKey}, true}, &ReaderMode::smallerText},
+};
 
 QString resourceText(const QString &path)
 {
@@ -96,19 +107,21 @@ QString text(const QVariantMap &map, const char *key)
 
 } // namespace
 
-ReaderMode::ReaderMode(QWidget *host, BrowserPane *pane) : QObject(host), m_pane(pane)
+ReaderMode::ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMenu *menu)
+    : QObject(pane), m_pane(pane), m_host(host)
 {
     setObjectName(QStringLiteral("readerMode"));
-    m_message = new QLabel(NoArticleText, host);
-    m_message->setObjectName(QStringLiteral("readerMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 215); color: white; "
-                                            "border-radius: 6px; padding: 10px 22px; font-size: 15px; }"));
-    m_message->hide();
-    m_messageTimer = new QTimer(this);
-    m_messageTimer->setSingleShot(true);
-    m_messageTimer->setInterval(MessageShownMs);
-    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
+    m_message = host->addNotice(QStringLiteral("readerMessage"), PaneHost::NoticePlace::UpperMiddle, MessageShownMs);
+    m_message->setText(NoArticleText);
+
+    m_toggle = keys->add(ToggleKey, this, [this] { toggle(); });
+    menu->addItems(PageMenu::Group::Reading, this, [this] { return menuItems(); });
+    for (const auto &key : TextSizeKeys) {
+        QAction *action = keys->add(key.row, this, [this, run = key.run] { (this->*run)(); });
+        action->setEnabled(false);
+        m_sizeKeys.append(action);
+    }
+    connect(m_pane, &QWebEngineView::urlChanged, this, &ReaderMode::handleUrlChanged);
 
     m_watchdog = new QTimer(this);
     m_watchdog->setSingleShot(true);
@@ -132,14 +145,13 @@ ReaderMode::ReaderMode(QWidget *host, BrowserPane *pane) : QObject(host), m_pane
             refuse(QStringLiteral("the page's process ended"));
         }
     });
-    connect(m_pane, &BrowserPane::contextMenuShowing, this, &ReaderMode::handleContextMenu);
 }
 
 ReaderMode::~ReaderMode() = default;
 
-void ReaderMode::load(const QString &configPath)
+void ReaderMode::load(const ProfileSnapshot &config)
 {
-    m_settings = m_loadedSettings = readReaderSettings(configPath);
+    m_settings = m_loadedSettings = readReaderSettings(config);
 }
 
 std::vector<ProfileWrite> ReaderMode::settingsWrites() const
@@ -354,29 +366,23 @@ void ReaderMode::handleReaderLink(const QString &what)
         setTheme(*theme);
 }
 
-void ReaderMode::setToggleAction(QAction *toggle)
+// The page's menu offers F9's action, named for what it does now.
+QList<QAction *> ReaderMode::menuItems()
 {
-    m_toggle = toggle;
+    m_toggle->setText(isShowing() ? BackToPageText : ReaderModeText);
+    return {m_toggle};
 }
 
-void ReaderMode::handleContextMenu(QMenu *menu)
+void ReaderMode::handleUrlChanged()
 {
-    if (!m_toggle)
-        return;
-    m_toggle->setText(isShowing() ? BackToPageText : ReaderModeText);
-    menu->addSeparator();
-    menu->addAction(m_toggle);
+    for (QAction *key : std::as_const(m_sizeKeys))
+        key->setEnabled(isShowing());
 }
 
 void ReaderMode::refuse(const QString &why)
 {
     qCInfo(lcApp) << "reader: no reader view for" << m_pane->url().toString() << "-" << why;
-    const QRect pane = m_pane->geometry();
-    m_message->adjustSize();
-    m_message->move(pane.x() + (pane.width() - m_message->width()) / 2, pane.y() + pane.height() / 3);
-    m_message->raise();
-    m_message->show();
-    m_messageTimer->start();
+    m_host->showNotice(m_message, NoArticleText);
     Q_EMIT refused();
 }
 

@@ -3,7 +3,6 @@
 #include "Geometry.h"
 
 #include <CaptureRect.h>
-#include <ProgramFolder.h>
 #include <frmPic.h>
 #include <modCap.h>
 #include <modMain.h>
@@ -20,9 +19,8 @@ constexpr int PreviewHeightMoreTwips = 210;
 
 } // namespace
 
-PageCapture::PageCapture(QWidget *window, QWidget *pane, QString programFolder)
-    : QObject(window), m_window(window), m_pane(pane),
-      m_capturePath(programFile(programFolder, CaptureFileName))
+PageCapture::PageCapture(QWidget *window, QWidget *pane, QString capturePath)
+    : QObject(window), m_window(window), m_pane(pane), m_capturePath(std::move(capturePath))
 {
 }
 

@@ -1,7 +1,10 @@
 #include "FindBar.h"
 
 #include "BrowserPane.h"
+#include "PageKeys.h"
+#include "PaneHost.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,9 +24,18 @@ const QString CloseText = QStringLiteral("关闭");
 const QString CountText = QStringLiteral("第 %1 个，共 %2 个");
 const QString NoMatchText = QStringLiteral("没有找到");
 
+const PageKeys::Binding<FindBar> FindKeys[] = {
+    {{"keyFind", "查找", {QKeySequence(Qt::CTRL | Qt::Key_F)}}, &FindBar::openBar},
+    {{"keyFindNext", "查找下一个", {QKeySequence(Qt::Key_F3)}}, &FindBar::findNext},
+    {{"keyFindPrevious", "查找上一个", {QKeySequence(Qt::SHIFT | Qt::Key_F3)}}, &FindBar::findPrevious},
+};
+// An open bar closes on Esc before a load stops.
+const PageKeyRow CloseKey{"keyFindClose", "关闭查找", {QKeySequence(Qt::Key_Escape)}, true};
+
 } // namespace
 
-FindBar::FindBar(BrowserPane *page, QWidget *host) : QWidget(host), m_page(page)
+FindBar::FindBar(BrowserPane *page, QWidget *window, PaneHost *host, PageKeys *keys)
+    : QWidget(window), m_page(page)
 {
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(QStringLiteral("查找"));
@@ -73,6 +85,11 @@ FindBar::FindBar(BrowserPane *page, QWidget *host) : QWidget(host), m_page(page)
         clearHighlights();
     });
     hide();
+    host->addBar(this, PaneHost::Edge::Bottom, HeightTwips);
+
+    keys->add(this, FindKeys);
+    m_closeKey = keys->add(CloseKey, this, [this] { closeBar(); });
+    m_closeKey->setEnabled(false);
 }
 
 void FindBar::openBar()
@@ -85,7 +102,7 @@ void FindBar::open(bool backward)
     if (!m_open) {
         m_open = true;
         show();
-        raise();
+        m_closeKey->setEnabled(true);
         Q_EMIT openChanged(true);
         if (!m_text->text().isEmpty())
             find(backward);
@@ -105,6 +122,7 @@ void FindBar::closeBar()
     // and a page given the focus by Tab selects all of its first field.
     m_page->setFocus(Qt::OtherFocusReason);
     hide();
+    m_closeKey->setEnabled(false);
     Q_EMIT openChanged(false);
 }
 

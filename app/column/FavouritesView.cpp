@@ -7,53 +7,21 @@
 #include "Messages.h"
 #include "NameTips.h"
 
-#include <QButtonGroup>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace lorvik {
 
 namespace {
 
-const QString AllCaption = QStringLiteral("所有");
-const QString FavouritesCaption = QStringLiteral("收藏");
 const QString DeleteOneQuestion = QStringLiteral("你确定要删除(%1)吗?");
 const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏吗?");
-// What screen readers call the two buttons' container, the choice of what the left column shows.
-const QString ViewChoiceName = QStringLiteral("视图");
 
 } // namespace
 
 FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
 {
-    Frame1 = new QWidget(host);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setAccessibleName(ViewChoiceName);
-    m_optGroup = new QButtonGroup(this);
-    m_optGroup->setExclusive(true);
-    QFont optFont(QStringLiteral("宋体"));
-    optFont.setPointSizeF(11.25);
-    const std::array<QString, 2> optCaptions{AllCaption, FavouritesCaption};
-    const std::array<int, 2> optLefts{0, 1200};
-    for (int i = 0; i < 2; ++i) {
-        // Checkable first, captioned after: screen readers learn of a button as it is at its first
-        // change, and these are to be announced as the two choices of one group.
-        opt[i] = new QPushButton(Frame1);
-        opt[i]->setCheckable(true);
-        opt[i]->setText(optCaptions[i]);
-        opt[i]->setObjectName(QStringLiteral("opt_%1").arg(i));
-        opt[i]->setGeometry(twipsToPixels(optLefts[i]), 0, twipsToPixels(855), twipsToPixels(375));
-        opt[i]->setFont(optFont);
-        m_optGroup->addButton(opt[i], i);
-    }
-    // An option's Click runs when it becomes the selected one, by the user or by the load.
-    connect(m_optGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            handleOptClick(id);
-    });
-
     lstSC = new QListWidget(host);
     lstSC->setObjectName(QStringLiteral("lstSC"));
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,47 +35,35 @@ FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
     connect(lstSC, &QListWidget::itemSelectionChanged, this, &FavouritesView::handleFavClick);
 }
 
-void FavouritesView::load(const QString &configPath)
+void FavouritesView::load(const ProfileSnapshot &config)
 {
-    addEntries(readFavourites(configPath));
+    m_favourites = FavouriteList(readFavourites(config));
+    showEntries(0);
 }
 
-void FavouritesView::restoreView(const QString &configPath)
+void FavouritesView::selectFirst()
 {
-    if (readCatalogView(configPath)) {
-        opt[0]->setChecked(true);
-        return;
-    }
-    opt[1]->setChecked(true);
     if (lstSC->count() > 0)
         lstSC->setCurrentRow(0);
 }
 
 void FavouritesView::add(const QString &name, qint16 index)
 {
-    addEntries({favouriteEntry(name, index)});
+    m_favourites.add(name, index);
+    showEntries(m_favourites.size() - 1);
 }
 
-void FavouritesView::addEntries(const QStringList &entries)
+// The list shows the favourites from row first on, which it does not show yet.
+void FavouritesView::showEntries(qsizetype first)
 {
-    const int first = lstSC->count();
-    lstSC->addItems(entries);
+    lstSC->addItems(m_favourites.entries().mid(first));
     // A screen reader reads a row by the name it shows, not the spaces and the index that follow it.
     // The rows look the same with it, so the view is not told (thousands of favourites load at once).
     const QSignalBlocker quiet(lstSC->model());
-    for (int k = first; k < lstSC->count(); ++k) {
+    for (int k = int(first); k < lstSC->count(); ++k) {
         QListWidgetItem *item = lstSC->item(k);
         item->setData(Qt::AccessibleTextRole, favouriteName(item->text()));
     }
-}
-
-std::vector<ProfileWrite> FavouritesView::settingsWrites() const
-{
-    Settings settings;
-    for (int k = 0; k < lstSC->count(); ++k)
-        settings.favourites.append(lstSC->item(k)->text());
-    settings.catalogView = opt[0]->isChecked();
-    return lorvik::settingsWrites(settings);
 }
 
 qint16 FavouritesView::ShowFavMenu()
@@ -118,12 +74,6 @@ qint16 FavouritesView::ShowFavMenu()
 qint16 FavouritesView::ShowFavMenu(const QPoint &at)
 {
     return showMenuAt(m_host, FavMenu, at);
-}
-
-void FavouritesView::handleOptClick(int index)
-{
-    lstSC->setVisible(index != 0);
-    Q_EMIT viewChosen(index == 0);
 }
 
 QListWidgetItem *FavouritesView::selectedFavourite() const
@@ -208,14 +158,18 @@ void FavouritesView::handleFavMenuChoice(qint16 id)
             if (askYesNo(m_host, DeleteOneQuestion.arg(favouriteName(item->text())))) {
                 // Removing an item selects nothing in its place, and opens nothing.
                 const QSignalBlocker quiet(lstSC);
-                delete lstSC->takeItem(lstSC->row(item));
+                const int row = lstSC->row(item);
+                m_favourites.remove(row);
+                delete lstSC->takeItem(row);
                 lstSC->setCurrentRow(-1);
             }
         }
         break;
     case DeleteAll:
-        if (askYesNo(m_host, DeleteAllQuestion))
+        if (askYesNo(m_host, DeleteAllQuestion)) {
+            m_favourites.clear();
             lstSC->clear();
+        }
         break;
     default:
         break;

@@ -1,9 +1,16 @@
 #include "BrowserArea.h"
 
 #include "Downloads.h"
+#include "FindBar.h"
 #include "Geometry.h"
+#include "PageKeys.h"
+#include "PageMenu.h"
+#include "PageZoom.h"
+#include "PaneHost.h"
+#include "ReaderMode.h"
 #include "ToolbarPicture.h"
 
+#include <QAction>
 #include <QFont>
 #include <QLabel>
 #include <QWebEngineProfile>
@@ -38,6 +45,16 @@ constexpr std::array<HotSpotRow, BrowserArea::HotSpotCount> HotSpots{{
 constexpr int HotSpotTop = 60;
 constexpr int HotSpotSize = 375;
 
+// The toolbar's keys, run by the same code as its hot spots.
+const PageKeys::Binding<BrowserArea> ToolbarKeys[] = {
+    {{"keyBack", "后退", {BackKey}}, &BrowserArea::goBack},
+    {{"keyForward", "前进", {ForwardKey}}, &BrowserArea::goForward},
+    {{"keyReload", "刷新", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}}, &BrowserArea::reload},
+    {{"keyHome", "主页", {QKeySequence(Qt::ALT | Qt::Key_Home)}}, &BrowserArea::goHome},
+};
+// Esc stops a load, and is the page's own while nothing loads.
+const PageKeyRow StopKey{"keyStop", "停止", {QKeySequence(Qt::Key_Escape)}};
+
 // Whether a new-window request names a page worth showing in place of the current one. A blank
 // window (about:blank, or about:blank#blocked, which the engine puts in place of a script
 // address) has nothing to show and would only throw the reader's page away; a page-made data:
@@ -52,7 +69,8 @@ bool isPageAddress(const QUrl &url)
 
 } // namespace
 
-BrowserArea::BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile)
+BrowserArea::BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineProfile *profile,
+                         BrowserOpener openInBrowser)
     : QObject(host),
       m_homePage(pages.home.isEmpty() ? HomePageAddress : pages.home),
       m_adPage(pages.ad.isEmpty() ? AdPageAddress : pages.ad)
@@ -90,10 +108,45 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile)
     wb->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     wb->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
 
-    m_downloads = new Downloads(profile, {wb->page(), webads->page()}, labcap, host);
-
     // The title names the page under it: screen readers learn so from the label's buddy.
     labcap->setBuddy(wb);
+
+    // The main pane's features, each with its keys; the page menu shows their items in its own order.
+    m_paneHost = new PaneHost(wb, labcap);
+    m_downloads = new Downloads(profile, {wb->page(), webads->page()}, m_paneHost, host);
+    m_menu = new PageMenu(wb, std::move(openInBrowser));
+    m_zoom = new PageZoom(wb, m_paneHost, keys);
+    m_find = new FindBar(wb, host, m_paneHost, keys);
+    m_reader = new ReaderMode(wb, m_paneHost, keys, m_menu);
+
+    keys->setWheelPane(wb);
+    keys->add(this, ToolbarKeys);
+    // The engine knows when there is a load to stop.
+    QAction *stop = keys->add(StopKey, this, [this] { halt(); });
+    const QAction *engineStop = wb->pageAction(QWebEnginePage::Stop);
+    stop->setEnabled(engineStop->isEnabled());
+    connect(engineStop, &QAction::enabledChanged, stop, &QAction::setEnabled);
+}
+
+void BrowserArea::setPaneArea(const QRect &area)
+{
+    m_paneHost->setArea(area);
+}
+
+QRect BrowserArea::paneArea() const
+{
+    return m_paneHost->area();
+}
+
+void BrowserArea::loadSettings(const ProfileSnapshot &config)
+{
+    m_zoom->load(config);
+    m_reader->load(config);
+}
+
+std::vector<const SettingsOwner *> BrowserArea::settingsOwners() const
+{
+    return {m_zoom, m_reader};
 }
 
 void BrowserArea::bindNewWindow()
@@ -154,24 +207,49 @@ void BrowserArea::run(HotSpotAction action)
 {
     switch (action) {
     case HotSpotAction::Back:
-        wb->GoBack();
+        goBack();
         break;
     case HotSpotAction::Forward:
-        wb->GoForward();
+        goForward();
         break;
     case HotSpotAction::Reload:
-        wb->Refresh();
+        reload();
         break;
     case HotSpotAction::Halt:
-        wb->Stop();
+        halt();
         break;
     case HotSpotAction::Home:
-        openHomePage();
+        goHome();
         break;
     case HotSpotAction::SavePicture:
         Q_EMIT captureRequested();
         break;
     }
+}
+
+void BrowserArea::goBack()
+{
+    wb->GoBack();
+}
+
+void BrowserArea::goForward()
+{
+    wb->GoForward();
+}
+
+void BrowserArea::reload()
+{
+    wb->Refresh();
+}
+
+void BrowserArea::halt()
+{
+    wb->Stop();
+}
+
+void BrowserArea::goHome()
+{
+    openHomePage();
 }
 
 } // namespace lorvik

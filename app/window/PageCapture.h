@@ -16,7 +16,8 @@ class PageCapture : public QObject
 
 public:
     // window: the window captured from; pane: the main pane whose place and size give the rectangle.
-    PageCapture(QWidget *window, QWidget *pane, QString programFolder);
+    // capturePath: the capture file, tmp.bmp.
+    PageCapture(QWidget *window, QWidget *pane, QString capturePath);
 
     // Captures, then shows the preview modally; returns when the preview is closed.
     void capture();

@@ -1,7 +1,5 @@
 #include "Accessibility.h"
 
-#include "frmMain.h"
-
 #include <frmPic.h>
 
 #include <QAccessibleWidget>
@@ -72,12 +70,18 @@ private:
     QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
 };
 
+// The main window's class, named by the window when it installs the interfaces.
+QString &mainWindowClass()
+{
+    static QString name;
+    return name;
+}
+
 // Qt asks for every object it meets, the browser engine's own among them: only an object of a class
 // named here is looked at, so that nothing else is touched.
 QAccessibleInterface *programInterface(const QString &className, QObject *object)
 {
-    if (className == QLatin1String(frmMain::staticMetaObject.className()) ||
-        className == QLatin1String(frmPic::staticMetaObject.className()))
+    if (className == mainWindowClass() || className == QLatin1String(frmPic::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     if (className == QLatin1String(QPushButton::staticMetaObject.className())) {
         auto *button = static_cast<QPushButton *>(object);
@@ -89,8 +93,9 @@ QAccessibleInterface *programInterface(const QString &className, QObject *object
 
 } // namespace
 
-void installAccessibleInterfaces()
+void installAccessibleInterfaces(const char *windowClass)
 {
+    mainWindowClass() = QString::fromLatin1(windowClass);
     static const bool installed = [] {
         QAccessible::installFactory(&programInterface);
         return true;

@@ -3,10 +3,14 @@
 #include "BrowserPane.h"
 #include "HotSpot.h"
 
+#include <Profile.h>
+
 #include <QObject>
 #include <QUrl>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QLabel;
 class QWebEngineProfile;
@@ -14,11 +18,20 @@ class QWebEngineProfile;
 namespace lorvik {
 
 class Downloads;
+class FindBar;
+class PageKeys;
+class PageMenu;
+class PageZoom;
+class PaneHost;
+class ReaderMode;
+class SettingsOwner;
 
 // The browser area: the main pane (wb) with the newspapers' pages, the banner pane across the top
 // (webads), the toolbar picture (picBar) with its six hot spots (img) that drive the main pane, and
-// the title label (labcap) above the main pane. The widgets are children of the host window, which
-// places them; the hot spots sit on the toolbar in their own places.
+// the title label (labcap) above the main pane, and the main pane's features: downloads, zoom, find
+// in page, the page menu and reader mode. The widgets are children of the host window, which places
+// the panes, the toolbar and the title; what shows over or around the main pane has its place in the
+// pane host, and each feature owns its keys.
 class BrowserArea : public QObject
 {
     Q_OBJECT
@@ -30,13 +43,25 @@ public:
         QUrl ad;   // empty: the built-in banner
     };
 
-    // profile: the one both panes keep their cookies, storage and cache in (and whose downloads the
-    // area takes); null for the engine's default profile.
-    BrowserArea(Pages pages, QWidget *host, QWebEngineProfile *profile = nullptr);
+    // Hands an address to the desktop's browser (the page menu's "在浏览器中打开"); empty: the
+    // desktop's default browser.
+    using BrowserOpener = std::function<void(const QUrl &)>;
+
+    // keys: the window's page keys, which the area's parts add their keys to; profile: the one both
+    // panes keep their cookies, storage and cache in (and whose downloads the area takes); null for
+    // the engine's default profile.
+    BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineProfile *profile = nullptr,
+                BrowserOpener openInBrowser = {});
 
     // What the toolbar's hot spots do; a hot spot's click and the matching key both run it.
     enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
     void run(HotSpotAction action);
+    // What the hot spots and the toolbar's keys do to the main pane.
+    void goBack();
+    void goForward();
+    void reload();
+    void halt();
+    void goHome();
 
     BrowserPane *mainPane() const { return wb; }
     BrowserPane *adPane() const { return webads; }
@@ -44,6 +69,17 @@ public:
     QLabel *title() const { return labcap; }
     HotSpot *hotSpot(int index) const { return img[index]; }
     static constexpr int HotSpotCount = 6;
+    FindBar *findBar() const { return m_find; }
+
+    // The rectangle, in the window's coordinates, that the main pane shares with the bars over and
+    // under it; the window's layout and resize rules give it.
+    void setPaneArea(const QRect &area);
+    QRect paneArea() const;
+
+    // The reader's settings the area keeps in config.ini (the sites' zoom levels, the reader view's
+    // settings), read once at load; and their owners, in the order they write.
+    void loadSettings(const ProfileSnapshot &config);
+    std::vector<const SettingsOwner *> settingsOwners() const;
 
     QUrl homePage() const { return m_homePage; }
     QUrl adPage() const { return m_adPage; }
@@ -55,7 +91,7 @@ public:
     void openAdPage();     // the banner in the banner pane
     void makeSilent();     // the main pane shows no dialogs of its own
 
-    // Opens an address in the main pane (an empty one asks for nothing) and titles it.
+    // Opens an address in the main pane; an empty one asks for nothing.
     void open(const QString &address);
     void setTitle(const QString &text);
 
@@ -75,7 +111,12 @@ private:
     std::array<HotSpot *, HotSpotCount> img{};
     QLabel *labcap = nullptr;
     BrowserPane *wb = nullptr;
+    PaneHost *m_paneHost = nullptr;
     Downloads *m_downloads = nullptr;
+    PageMenu *m_menu = nullptr;
+    PageZoom *m_zoom = nullptr;
+    FindBar *m_find = nullptr;
+    ReaderMode *m_reader = nullptr;
 };
 
 } // namespace lorvik

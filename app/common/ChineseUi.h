@@ -9,7 +9,4 @@ namespace lorvik {
 // face when SimSun itself is absent.
 void installChineseUi(QApplication &app);
 
-// The standard controls take the platform's current look. True when nothing failed.
-bool InitControls();
-
 } // namespace lorvik

@@ -17,6 +17,8 @@ class QWebEngineProfile;
 
 namespace lorvik {
 
+class PaneHost;
+
 // The downloads of the browser area: every answer the engine does not show in a pane (an
 // attachment, an archive, a PDF where there is no viewer) and every page saved with the engine's
 // "保存页面". Each asks for a file name in the save dialog, which starts in the user's download
@@ -29,19 +31,15 @@ class Downloads : public QObject
     Q_OBJECT
 
 public:
-    // Takes the downloads of these pages, which use the profile; the strip is a child of titleRow;
-    // dialogs and messages open over window.
-    Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, QLabel *titleRow, QWidget *window);
+    // Takes the downloads of these pages, which use the profile; the strip has its place in the
+    // title row of the pane host; dialogs and messages open over window.
+    Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, PaneHost *host, QWidget *window);
     // Cancels what still runs and removes its partial files.
     ~Downloads() override;
-
 
     // The folder the save dialog starts in: the user's download folder where there is one, else the
     // home folder.
     static QString startFolder();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Download;
@@ -52,11 +50,9 @@ private:
     void handleCancelClick();
     void finish(Download *download);
     void showStrip();
-    void placeStrip();
     void tellLater(const QString &text, bool failed);
 
     QList<QWebEnginePage *> m_pages;
-    QLabel *m_titleRow = nullptr;
     QWidget *m_window = nullptr;
     std::vector<std::unique_ptr<Download>> m_running; // in the order they started
 

@@ -63,10 +63,4 @@ void installChineseUi(QApplication &app)
                                 QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC")});
 }
 
-bool InitControls()
-{
-    // Qt draws the standard controls in the platform's style by itself; make sure one was found.
-    return QApplication::style() != nullptr;
-}
-
 } // namespace lorvik

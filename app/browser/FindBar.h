@@ -5,26 +5,31 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class QAction;
 class QWebEngineFindTextResult;
 
 namespace lorvik {
 
 class BrowserPane;
+class PageKeys;
+class PaneHost;
 
 // Find in page: a slim bar along the bottom of the main pane with the text to find, previous and
 // next, the count ("第 3 个，共 12 个", "没有找到") and a close button. Typing finds as the text
 // changes; Enter steps to the next match, Shift+Enter to the previous one. Closing clears the
-// engine's highlights and gives the keyboard back to the page. The host window places the bar
-// under the pane and shortens the pane by its height while it is open.
+// engine's highlights and gives the keyboard back to the page. The bar is one of the pane host's
+// bars, at the bottom: the pane is shorter by its height while it is open. Its keys are Ctrl+F, F3
+// and Shift+F3 wherever the focus is, and Esc while it is open.
 class FindBar : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The bar's height in twips, as the layout counts.
+    // The bar's height in twips, as the pane host lays it out.
     static constexpr int HeightTwips = 450;
 
-    FindBar(BrowserPane *page, QWidget *host);
+    // window: the main window, whose child the bar is.
+    FindBar(BrowserPane *page, QWidget *window, PaneHost *host, PageKeys *keys);
 
     // Opens the bar (or keeps it open) with the keyboard in its text, all of it selected.
     void openBar();
@@ -58,6 +63,7 @@ private:
     QToolButton *m_next = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_close = nullptr;
+    QAction *m_closeKey = nullptr;
 };
 
 } // namespace lorvik

@@ -1,5 +1,7 @@
 #include "Downloads.h"
 
+#include "PaneHost.h"
+
 #include "Logging.h"
 #include "Messages.h"
 
@@ -150,15 +152,16 @@ struct Downloads::Download
     QString partial; // where the engine writes until the file is whole
 };
 
-Downloads::Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, QLabel *titleRow,
+Downloads::Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, PaneHost *host,
                      QWidget *window)
-    : QObject(window), m_pages(std::move(pages)), m_titleRow(titleRow), m_window(window)
+    : QObject(window), m_pages(std::move(pages)), m_window(window)
 {
-    m_strip = new QWidget(titleRow);
+    m_strip = new QWidget(window);
     m_strip->setObjectName(QStringLiteral("downloadStrip"));
     m_strip->setAccessibleName(QStringLiteral("下载"));
     m_strip->setFont(QApplication::font());
     m_strip->hide();
+    m_strip->resize(StripWidth, m_strip->height());
     auto *row = new QHBoxLayout(m_strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -175,7 +178,7 @@ Downloads::Downloads(QWebEngineProfile *profile, QList<QWebEnginePage *> pages, 
     row->addWidget(m_name);
     row->addWidget(m_progress);
     row->addWidget(m_cancel);
-    titleRow->installEventFilter(this);
+    host->addTitleRowItem(m_strip);
 
     connect(m_cancel, &QPushButton::clicked, this, &Downloads::handleCancelClick);
     connect(profile, &QWebEngineProfile::downloadRequested, this, &Downloads::handleDownloadRequested);
@@ -308,7 +311,6 @@ void Downloads::showStrip()
 {
     if (m_running.empty()) {
         m_strip->hide();
-        m_titleRow->setContentsMargins(0, 0, 0, 0);
         return;
     }
     const Download &first = *m_running.front();
@@ -324,24 +326,7 @@ void Downloads::showStrip()
     } else {
         m_progress->setRange(0, 0); // the size is not known: the bar only shows that it runs
     }
-    if (!m_strip->isVisible()) {
-        // The title keeps its place in the centre of what the strip leaves free.
-        m_titleRow->setContentsMargins(0, 0, StripWidth, 0);
-        placeStrip();
-        m_strip->show();
-    }
-}
-
-void Downloads::placeStrip()
-{
-    m_strip->setGeometry(m_titleRow->width() - StripWidth, 0, StripWidth, m_titleRow->height());
-}
-
-bool Downloads::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_titleRow && event->type() == QEvent::Resize)
-        placeStrip();
-    return QObject::eventFilter(watched, event);
+    m_strip->show();
 }
 
 // Told after the engine's signal has returned, so that the message's own loop runs outside it.
