@@ -3,11 +3,14 @@
 #include "Downloads.h"
 #include "FindBar.h"
 #include "Geometry.h"
+#include "LoadProgress.h"
 #include "PageKeys.h"
 #include "PageMenu.h"
+#include "PagePrint.h"
 #include "PageZoom.h"
 #include "PaneHost.h"
 #include "ReaderMode.h"
+#include "SimplifiedPage.h"
 #include "ToolbarPicture.h"
 
 #include <QAction>
@@ -118,6 +121,9 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineP
     m_zoom = new PageZoom(wb, m_paneHost, keys);
     m_find = new FindBar(wb, host, m_paneHost, keys);
     m_reader = new ReaderMode(wb, m_paneHost, keys, m_menu);
+    new SimplifiedPage(wb, m_menu);
+    new PagePrint(wb, host, keys, m_menu);
+    new LoadProgress(wb, host, m_paneHost);
 
     keys->setWheelPane(wb);
     keys->add(this, ToolbarKeys);

@@ -100,15 +100,6 @@ QString interruptReasonText(QWebEngineDownloadRequest::DownloadInterruptReason r
     return QString::fromUtf8(UnknownReason);
 }
 
-// Asks for the name to save under in the program's save dialog, starting at the suggested folder and
-// name: the full path, or empty text when none was chosen. A name that is there already is replaced
-// only after the dialog asked.
-QString chooseSaveName(QWidget *parent, const QString &suggested)
-{
-    return QFileDialog::getSaveFileName(parent, QString(), suggested, QString(), nullptr,
-                                        QFileDialog::DontUseNativeDialog);
-}
-
 // The name the download would have by itself: the one the server or the page gave it.
 QString suggestedName(const QWebEngineDownloadRequest *request)
 {

@@ -53,7 +53,7 @@ void PaneHost::placeBars()
     for (const Bar &bar : m_bars) {
         if (bar.widget->isHidden())
             continue;
-        const int height = twipsToPixels(bar.heightTwips);
+        const int height = twipsToPixels(bar.height);
         if (bar.edge == Edge::Top) {
             bar.widget->setGeometry(m_area.left(), top, m_area.width(), height);
             top += height;
@@ -64,6 +64,24 @@ void PaneHost::placeBars()
         bar.widget->raise();
     }
     m_pane->setGeometry(m_area.left(), top, m_area.width(), std::max(0, bottom - top));
+    placeOverlays();
+}
+
+void PaneHost::addOverlay(QWidget *overlay, Edge edge, int heightPixels)
+{
+    m_overlays.push_back({overlay, edge, heightPixels});
+    overlay->installEventFilter(this);
+    placeOverlays();
+}
+
+void PaneHost::placeOverlays()
+{
+    const QRect pane = m_pane->geometry();
+    for (const Bar &overlay : m_overlays) {
+        const int top = overlay.edge == Edge::Top ? pane.top() : pane.bottom() + 1 - overlay.height;
+        overlay.widget->setGeometry(pane.left(), top, pane.width(), overlay.height);
+        overlay.widget->raise();
+    }
 }
 
 void PaneHost::addTitleRowItem(QWidget *item)
@@ -132,7 +150,10 @@ bool PaneHost::eventFilter(QObject *watched, QEvent *event)
     }
     if (type != QEvent::ShowToParent && type != QEvent::HideToParent)
         return QObject::eventFilter(watched, event);
-    if (std::any_of(m_bars.begin(), m_bars.end(), [watched](const Bar &b) { return b.widget == watched; }))
+    const auto isIn = [watched](const std::vector<Bar> &list) {
+        return std::any_of(list.begin(), list.end(), [watched](const Bar &b) { return b.widget == watched; });
+    };
+    if (isIn(m_bars) || isIn(m_overlays))
         placeBars();
     else
         placeTitleRow();

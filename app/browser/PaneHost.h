@@ -37,6 +37,10 @@ public:
     // the room back when it hides. Bars at one edge stack in the order they were added.
     void addBar(QWidget *bar, Edge edge, int heightTwips);
 
+    // The widget lies over the pane along that edge while it is not hidden, heightPixels high,
+    // taking no room from the page (a thin progress line).
+    void addOverlay(QWidget *overlay, Edge edge, int heightPixels);
+
     // The widget becomes the title row's and sits at its right end while it is not hidden, at its
     // own width; the title keeps the centre of what it leaves free.
     void addTitleRowItem(QWidget *item);
@@ -54,7 +58,7 @@ private:
     {
         QWidget *widget;
         Edge edge;
-        int heightTwips;
+        int height; // twips for a bar, pixels for an overlay
     };
     struct Notice
     {
@@ -64,12 +68,14 @@ private:
     };
 
     void placeBars();
+    void placeOverlays();
     void placeTitleRow();
 
     QWidget *m_pane;
     QLabel *m_titleRow;
     QRect m_area;
     std::vector<Bar> m_bars;
+    std::vector<Bar> m_overlays; // heights in pixels
     std::vector<QWidget *> m_titleItems;
     std::vector<Notice> m_notices;
 };

@@ -6,6 +6,8 @@
 #include "PaneHost.h"
 #include "Logging.h"
 
+#include <Simplified.h>
+
 #include <QAction>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,6 +28,8 @@ namespace {
 const QString ReaderModeText = QStringLiteral("阅读模式");
 const QString BackToPageText = QStringLiteral("返回原网页");
 const QString NoArticleText = QStringLiteral("此页面无法进入阅读模式");
+const QString ShowOriginalText = QStringLiteral("显示繁体原文");
+const QString ShowSimplifiedText = QStringLiteral("显示简体");
 
 const QString ReaderPagePath = QStringLiteral("/reader/reader.html");
 const QString ReaderLinkPath = QStringLiteral("/reader/do/"); // the reader page's own buttons
@@ -42,6 +46,7 @@ constexpr int MaxContentChars = 16'000'000; // markup of the article carried to 
 constexpr int ExtractionTimeoutMs = 60'000; // a page whose scripts hold the page's thread forever
 constexpr int MessageShownMs = 2500;
 constexpr int ArticlesKept = 6; // the newest articles, for Forward into a reader view
+constexpr qsizetype ReaderTextSample = 20000; // text looked at to tell traditional characters
 
 const PageKeyRow ToggleKey{"keyReader", "阅读模式", {QKeySequence(Qt::Key_F9)}};
 // While the reader view shows, the zoom keys change its text size instead.
@@ -156,9 +161,7 @@ void ReaderMode::load(const ProfileSnapshot &config)
 
 std::vector<ProfileWrite> ReaderMode::settingsWrites() const
 {
-    if (m_settings == m_loadedSettings)
-        return {};
-    return readerSettingsWrites(m_settings);
+    return readerSettingsChanges(m_settings, m_loadedSettings);
 }
 
 bool ReaderMode::isShowing() const
@@ -247,6 +250,8 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
                     .lang = text(found, "lang"),
                     .dir = text(found, "dir"),
                     .content = text(found, "content")};
+    // Measured once on the original text; the view converts from the original, never twice.
+    article.traditional = isTraditionalText(article.title + markupText(article.content, ReaderTextSample));
     const quint64 id = ++m_lastArticle;
     m_articles.emplace(id, std::move(article));
     m_sources.emplace(id, run.url);
@@ -310,10 +315,33 @@ void ReaderMode::handleLoadFinished(bool ok)
         m_pane->load(source->second);
 }
 
+ReaderMode::Article ReaderMode::shownForm(const Article &original) const
+{
+    if (!original.traditional || !m_settings.simplified)
+        return original;
+    const TraditionalVariant variant = traditionalVariantFor(original.source.host());
+    Article article = original;
+    article.title = toSimplified(original.title, variant);
+    article.byline = toSimplified(original.byline, variant);
+    article.siteName = toSimplified(original.siteName, variant);
+    article.content = toSimplifiedMarkup(original.content, variant);
+    return article;
+}
+
+void ReaderMode::toggleSimplified()
+{
+    m_settings.simplified = !m_settings.simplified;
+    if (const std::optional<quint64> id = shownArticle(); id && m_articles.count(*id))
+        showArticle(*id);
+}
+
 void ReaderMode::showArticle(quint64 id)
 {
     static const QString fill = resourceText(QStringLiteral(":/reader/fill.js"));
-    const Article &article = m_articles.at(id);
+    const Article &kept = m_articles.at(id);
+    const Article article = shownForm(kept);
+    const QString scriptToggle =
+        !kept.traditional ? QString() : m_settings.simplified ? ShowOriginalText : ShowSimplifiedText;
     const QJsonObject values{{QStringLiteral("url"), article.source.toString()},
                              {QStringLiteral("title"), article.title},
                              {QStringLiteral("byline"), article.byline},
@@ -321,7 +349,8 @@ void ReaderMode::showArticle(quint64 id)
                              {QStringLiteral("siteName"), article.siteName},
                              {QStringLiteral("lang"), article.lang},
                              {QStringLiteral("dir"), article.dir},
-                             {QStringLiteral("content"), article.content}};
+                             {QStringLiteral("content"), article.content},
+                             {QStringLiteral("scriptToggle"), scriptToggle}};
     const QString script = QStringLiteral("(function () { var shown = ") + fill + u'(' + json(values) +
                            QStringLiteral("); ") + applyScript(m_settings) +
                            QStringLiteral("; return shown; })()");
@@ -362,6 +391,8 @@ void ReaderMode::handleReaderLink(const QString &what)
         changeTextSize(1);
     else if (what == QLatin1String("smaller"))
         changeTextSize(-1);
+    else if (what == QLatin1String("script"))
+        toggleSimplified();
     else if (const auto theme = readerThemeFromName(what.toLatin1()))
         setTheme(*theme);
 }

@@ -84,6 +84,7 @@ private:
         QString lang;
         QString dir;
         QString content;
+        bool traditional = false; // written in traditional characters
     };
     struct Extraction
     {
@@ -102,6 +103,10 @@ private:
     QList<QAction *> menuItems();
     void handleUrlChanged();
     void showArticle(quint64 id);
+    // The article as the reader view shows it now: in simplified characters when it is written in
+    // traditional ones and the reader wants them, converted from the original each time.
+    Article shownForm(const Article &article) const;
+    void toggleSimplified();
     void applySettings();
     void settingsChanged(const ReaderSettings &settings);
     void refuse(const QString &why);

@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace lorvik {
@@ -25,6 +26,18 @@ bool askExit(QWidget *parent)
 bool askYesNo(QWidget *parent, const QString &question)
 {
     return ask(parent, question, QMessageBox::Yes, QMessageBox::No);
+}
+
+QString chooseSaveName(QWidget *parent, const QString &suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), suggested, QString(), nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+void tellFailure(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, MessageTitle, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 } // namespace lorvik

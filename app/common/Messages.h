@@ -18,4 +18,12 @@ bool askExit(QWidget *parent);
 // A question over parent with Yes (the default) and No and no icon. True for Yes.
 bool askYesNo(QWidget *parent, const QString &question);
 
+// The program's save dialog over parent, starting at the suggested folder and name: the full path, or
+// empty text when none was chosen. A name that is there already is replaced only after the dialog
+// asked. Downloads, saved pages and PDFs all ask here.
+QString chooseSaveName(QWidget *parent, const QString &suggested);
+
+// Tells of a failure with the user's own data: a warning box titled "提示" over parent.
+void tellFailure(QWidget *parent, const QString &text);
+
 } // namespace lorvik

@@ -1,7 +1,6 @@
 #include "ReaderSettings.h"
 
 #include <NumberText.h>
-#include <ReadIni.h>
 
 #include <QRegularExpression>
 
@@ -15,6 +14,7 @@ namespace {
 const QByteArray ReaderSection = "reader";
 const QByteArray SizeKey = "size";
 const QByteArray ThemeKey = "theme";
+const QByteArray SimplifiedKey = "simplified";
 
 struct ThemeName
 {
@@ -60,6 +60,8 @@ ReaderSettings readReaderSettings(const ProfileSnapshot &config)
         settings.size = steppedReaderSize(*size, 0);
     if (const auto theme = readerThemeFromName(config.value(ReaderSection, ThemeKey, {})))
         settings.theme = *theme;
+    if (const auto simplified = integerTextToInt16(config.value(ReaderSection, SimplifiedKey, {})))
+        settings.simplified = *simplified != 0;
     return settings;
 }
 
@@ -72,6 +74,16 @@ std::vector<ProfileWrite> readerSettingsWrites(const ReaderSettings &settings)
 {
     return {{ReaderSection, SizeKey, QByteArray::number(settings.size)},
             {ReaderSection, ThemeKey, readerThemeName(settings.theme)}};
+}
+
+std::vector<ProfileWrite> readerSettingsChanges(const ReaderSettings &now, const ReaderSettings &loaded)
+{
+    std::vector<ProfileWrite> writes;
+    if (now.size != loaded.size || now.theme != loaded.theme)
+        writes = readerSettingsWrites(now);
+    if (now.simplified != loaded.simplified)
+        writes.push_back({ReaderSection, SimplifiedKey, now.simplified ? "1" : "0"});
+    return writes;
 }
 
 QString readerPublishedText(const QString &published)

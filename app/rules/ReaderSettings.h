@@ -10,8 +10,9 @@
 
 namespace lorvik {
 
-// The reader view's settings: its text size and its colours, kept in config.ini in a section of
-// their own ("[reader]", keys "size" and "theme").
+// The reader view's settings: its text size, its colours and whether an article in traditional
+// characters is shown in simplified ones, kept in config.ini in a section of their own ("[reader]",
+// keys "size", "theme" and "simplified").
 enum class ReaderTheme { Light, Sepia, Dark };
 
 struct ReaderSettings
@@ -23,6 +24,7 @@ struct ReaderSettings
 
     int size = DefaultSize;
     ReaderTheme theme = ReaderTheme::Light;
+    bool simplified = true;
 
     bool operator==(const ReaderSettings &) const = default;
 };
@@ -42,6 +44,10 @@ ReaderSettings readReaderSettings(const QString &configPath);
 
 // The values a close writes for the settings, in order: "size", then "theme".
 std::vector<ProfileWrite> readerSettingsWrites(const ReaderSettings &settings);
+
+// What a close writes of settings that were loaded as loaded: nothing when nothing changed; "size"
+// and "theme" when either changed; "simplified" ("1" or "0") only when it changed.
+std::vector<ProfileWrite> readerSettingsChanges(const ReaderSettings &now, const ReaderSettings &loaded);
 
 // An article's publication time as the reader view shows it. A date Readability found in the page
 // ("2024-05-01", "2024-05-01T08:30:00+08:00", "2024/5/1 8:30") is written the Chinese way, with the

@@ -124,6 +124,8 @@
   show('site', article.siteName);
   show('byline', article.byline);
   show('date', article.date);
+  // The way between the article in simplified characters and its traditional original, when it has one.
+  show('script', article.scriptToggle);
   var source = document.getElementById('source');
   var sourceAddress = webAddress(article.url, null, false);
   source.textContent = article.url || '';

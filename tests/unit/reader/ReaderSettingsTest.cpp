@@ -138,3 +138,55 @@ TEST(ReaderPublishedText, WritesDatesTheChineseWayAndKeepsOtherShortText)
     for (const Case &c : cases)
         EXPECT_EQ(readerPublishedText(c.published), c.shown) << qPrintable(c.published);
 }
+
+// A close writes only what the run changed: the size and the theme together as before, the choice of
+// simplified characters on its own line only when it was changed, and it reads back.
+TEST(ReaderSettings, ChangesWriteOnlyWhatChanged)
+{
+    struct Case
+    {
+        const char *what;
+        ReaderSettings now;
+        std::vector<QByteArray> keys;
+    };
+    const ReaderSettings loaded{.size = 22, .theme = ReaderTheme::Dark, .simplified = true};
+    const Case cases[] = {
+        {"nothing", loaded, {}},
+        {"the size", {.size = 24, .theme = ReaderTheme::Dark, .simplified = true}, {"size", "theme"}},
+        {"the theme", {.size = 22, .theme = ReaderTheme::Light, .simplified = true}, {"size", "theme"}},
+        {"simplified", {.size = 22, .theme = ReaderTheme::Dark, .simplified = false}, {"simplified"}},
+        {"everything", {.size = 14, .theme = ReaderTheme::Sepia, .simplified = false}, {"size", "theme", "simplified"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ProfileWrite> writes = readerSettingsChanges(c.now, loaded);
+        std::vector<QByteArray> keys;
+        for (const ProfileWrite &w : writes) {
+            EXPECT_EQ(w.section, "reader");
+            keys.push_back(w.key);
+        }
+        EXPECT_EQ(keys, c.keys);
+
+        QTemporaryDir dir;
+        const QString path = configWith(dir, "[reader]\r\nsize=22\r\ntheme=dark\r\n");
+        ASSERT_TRUE(writeProfileStrings(path, writes));
+        EXPECT_EQ(readReaderSettings(path), c.now);
+    }
+}
+
+TEST(ReaderSettings, SimplifiedIsOnUnlessTheFileSaysZero)
+{
+    struct Case
+    {
+        QByteArray content;
+        bool simplified;
+    };
+    const Case cases[] = {
+        {"", true}, {"[reader]\r\nsimplified=0\r\n", false}, {"[reader]\r\nsimplified=1\r\n", true},
+        {"[reader]\r\nsimplified=no\r\n", true}, {"[reader]\r\nsimplified= 0 \r\n", false},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        EXPECT_EQ(readReaderSettings(configWith(dir, c.content)).simplified, c.simplified) << c.content.constData();
+    }
+}
