@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace lorvik::test {
@@ -64,6 +65,33 @@ void answerNextMessageBox(QMessageBox::StandardButton press, SeenMessageBox *see
                 box->reject();
         },
         timeoutMs);
+}
+
+QString messageBoxDifferences(const SeenMessageBox &seen, const ExpectedMessageBox &expected)
+{
+    if (!seen.seen)
+        return QStringLiteral("no message box showed");
+    QStringList differences;
+    const auto differ = [&](const char *what, const QString &actual, const QString &wanted) {
+        if (actual != wanted)
+            differences.append(
+                QStringLiteral("%1: \"%2\", expected \"%3\"").arg(QLatin1String(what), actual, wanted));
+    };
+    differ("title", seen.title, expected.title);
+    differ("text", seen.text, expected.text);
+    differ("icon", QString::number(seen.icon), QString::number(expected.icon));
+    differ("buttons", QString::number(seen.buttons.toInt(), 16),
+           QString::number(expected.buttons.toInt(), 16));
+    differ("default button", QString::number(seen.defaultButton, 16),
+           QString::number(expected.defaultButton, 16));
+    for (const QStringList &spellings : expected.buttonTexts) {
+        const bool shown = std::any_of(spellings.begin(), spellings.end(),
+                                       [&](const QString &text) { return seen.buttonTexts.contains(text); });
+        if (!shown)
+            differences.append(QStringLiteral("no button reads %1 among %2")
+                                   .arg(spellings.join(QStringLiteral(" or ")), seen.buttonTexts.join(u',')));
+    }
+    return differences.join(u'\n');
 }
 
 void answerNextMenu(const QString &choose, QStringList *itemsSeen, int timeoutMs)

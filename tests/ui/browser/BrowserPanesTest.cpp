@@ -1,13 +1,12 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <Dialogs.h>
+#include <RequestRecorder.h>
 #include <UiTestMain.h>
 
 #include <QApplication>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 using namespace lorvik;
 using namespace lorvik::test;
@@ -32,26 +31,6 @@ bool openPage(BrowserPane *pane, const QUrl &url, const QString &title)
         },
         15000);
 }
-
-// Every address the browser engine asks for, whichever pane asks.
-class RequestRecorder : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_urls.append(info.requestUrl());
-    }
-    QList<QUrl> urls()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_urls;
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QUrl> m_urls;
-};
 
 // Collects what reaches the program's log, so that a test can tell what a page wrote to it.
 QStringList *g_log = nullptr;

@@ -1,4 +1,4 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <ToolbarPicture.h>
 #include <UiTestMain.h>

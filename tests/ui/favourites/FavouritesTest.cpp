@@ -1,6 +1,7 @@
 #include <Dialogs.h>
 #include <LoadedWindow.h>
 #include <ProgramRun.h>
+#include <RequestRecorder.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
 
@@ -8,15 +9,14 @@
 #include <Profile.h>
 #include <gethttp.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 using lorvik::frmMain;
 using namespace lorvik::test;
@@ -25,14 +25,6 @@ namespace {
 
 const QString Spaces39 = QString(39, QLatin1Char(' '));
 const QString Title = QStringLiteral("Pelmara软件工作室");
-
-// Records every address the browser engine requests, whatever its scheme or host.
-class RequestLog : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override { urls.append(info.requestUrl()); }
-    QList<QUrl> urls;
-};
 
 // A catalog of two newspapers whose addresses are pages of the test server, scrambled as the
 // catalog tool scrambles them.
@@ -57,7 +49,7 @@ struct Window
 {
     TestHttpServer server;
     LoadedWindow loaded;
-    RequestLog log;
+    RequestRecorder log;
 
     explicit Window(const QByteArray &config = {})
     {
@@ -159,7 +151,7 @@ void FavouritesTest::storedFavouritesViewSelectsTheFirstEntryButRequestsNothing(
     QTRY_VERIFY_WITH_TIMEOUT(w.wb()->url().isValid() && !w.wb()->url().isEmpty(), 15000);
     QTest::qWait(500);
     QVERIFY(!w.server.wasRequested("/daily"));
-    for (const QUrl &url : std::as_const(w.log.urls))
+    for (const QUrl &url : w.log.urls())
         QVERIFY2(url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("data") ||
                      url.host() == QLatin1String("127.0.0.1"),
                  qPrintable(url.toString()));
@@ -254,13 +246,14 @@ void FavouritesTest::deletingOneAsksWithItsNameAndActsOnYesOnly()
     answerNextMessageBox(QMessageBox::No, &seen);
     w.menu(QStringLiteral("删除收藏"), 2); // the right click is on another row: the selected one counts
     QTRY_VERIFY(seen.seen);
-    QCOMPARE(seen.title, QStringLiteral("提示"));
-    QCOMPARE(seen.text, QStringLiteral("你确定要删除(Daily)吗?"));
-    QCOMPARE(seen.icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
-    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("是")) || seen.buttonTexts.contains(QStringLiteral("是(&Y)")),
-             qPrintable(seen.buttonTexts.join(u',')));
+    const QString differences =
+        messageBoxDifferences(seen, {.title = QStringLiteral("提示"),
+                                     .text = QStringLiteral("你确定要删除(Daily)吗?"),
+                                     .icon = QMessageBox::NoIcon,
+                                     .buttons = QMessageBox::Yes | QMessageBox::No,
+                                     .defaultButton = QMessageBox::Yes,
+                                     .buttonTexts = {{QStringLiteral("是"), QStringLiteral("是(&Y)")}}});
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
     QCOMPARE(w.list()->count(), 3);
     QCOMPARE(w.list()->currentRow(), 1);
 

@@ -1,4 +1,4 @@
-#include "ReaderPages.h"
+#include <ReaderPages.h>
 
 #include <BrowserPane.h>
 #include <Dialogs.h>

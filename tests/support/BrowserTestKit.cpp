@@ -1,4 +1,4 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
