@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
 
 class QMenu;
+class QTimer;
 
 namespace lorvik::test {
 
@@ -46,5 +48,34 @@ void answerNextMenu(const QString &choose, QStringList *itemsSeen = nullptr, int
 
 // Runs the given action on the next modal widget that appears (a dialog, a file dialog).
 void onNextModal(std::function<void(QWidget *)> action, int timeoutMs = 10000);
+
+// Waits until everything the event loop held when it was called has been handled: what the key or
+// click just sent set off, at once or queued, has happened by then, so what has not happened will
+// not. False when the loop did not get there within the time.
+[[nodiscard]] bool eventsHandled(int timeoutMs = 10000);
+
+// Watches for popup menus and modal dialogs from its construction on, closing each unanswered. Make
+// it before the key or click that must open neither, so that one that opens at once (and would wait
+// for an answer) is closed and counted too.
+class PopupWatch
+{
+public:
+    enum Kinds { Menus = 1, Dialogs = 2, MenusAndDialogs = Menus | Dialogs };
+    explicit PopupWatch(Kinds kinds = MenusAndDialogs);
+    ~PopupWatch();
+    PopupWatch(const PopupWatch &) = delete;
+    PopupWatch &operator=(const PopupWatch &) = delete;
+
+    // After eventsHandled(): what opened since the watch began, one line each: a menu's items
+    // ("加入收藏|-|全部删除"), a dialog's title and text ("提示: ...").
+    QStringList opened();
+
+private:
+    void look();
+
+    Kinds m_kinds;
+    QTimer *m_probe;
+    QStringList m_opened;
+};
 
 } // namespace lorvik::test

@@ -128,7 +128,8 @@ TEST(Settings, AShorterListLeavesOldKeysAndUnknownLinesAlone)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
-    ASSERT_TRUE(writeAll(config, "; my notes\r\n[sc]\r\nnum=3\r\n0=a\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n");
+    ASSERT_TRUE(writeAll(
+        config, "; my notes\r\n[sc]\r\nnum=3\r\n0=a\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n"));
     ASSERT_TRUE(writeProfileStrings(config, settingsWrites({{QStringLiteral("z")}, true})));
     EXPECT_EQ(readAll(config),
               QByteArray("; my notes\r\n[sc]\r\nnum=1\r\n0=z\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n"
