@@ -2,6 +2,8 @@
 #include <Dialogs.h>
 #include <UiTestMain.h>
 
+#include <Favourites.h>
+
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QPushButton>
