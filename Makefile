@@ -12,8 +12,14 @@ all: build
 deps:
 	@bash scripts/install-deps
 
+# Configures a build folder: $(1) the folder, $(2) the options. cmake's warnings and errors always
+# show; its progress lines ("-- ...", the packages it looked for and did not find among them) are kept
+# in the folder's configure.log and shown only when the configure fails.
+configure_in = @mkdir -p $(1) && cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2) \
+	>$(1)/configure.log || { cat $(1)/configure.log; echo "cmake could not configure $(1)" >&2; exit 1; }
+
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(BUILD),$(CMAKE_FLAGS))
 
 build: configure
 	@cmake --build $(BUILD)
@@ -26,14 +32,13 @@ test: build sanitize-build fuzz-build
 
 # The unit and UI tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVIK_SANITIZE=ON \
-		-DLORVIK_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	$(call configure_in,$(SANITIZE_BUILD),-DLORVIK_SANITIZE=ON -DLORVIK_BENCH=OFF $(CMAKE_FLAGS))
 	@cmake --build $(SANITIZE_BUILD)
 
 # The libFuzzer targets (clang). `make fuzz FUZZ_SECONDS=600` runs each for that long, one after another.
 fuzz-build: deps
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DLORVIK_FUZZ=ON -DLORVIK_TESTS=OFF -DLORVIK_BENCH=OFF >/dev/null
+	$(call configure_in,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DLORVIK_FUZZ=ON -DLORVIK_TESTS=OFF \
+		-DLORVIK_BENCH=OFF)
 	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz: fuzz-build

@@ -9,7 +9,7 @@
 //
 //   xvfb-run -a build/bin/bench_reader   (as root also QTWEBENGINE_DISABLE_SANDBOX=1)
 
-#include "ReaderPages.h"
+#include <ReaderPages.h>
 
 #include <BrowserPane.h>
 #include <ChineseUi.h>

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace lorvik::test {
@@ -66,6 +68,33 @@ void answerNextMessageBox(QMessageBox::StandardButton press, SeenMessageBox *see
         timeoutMs);
 }
 
+QString messageBoxDifferences(const SeenMessageBox &seen, const ExpectedMessageBox &expected)
+{
+    if (!seen.seen)
+        return QStringLiteral("no message box showed");
+    QStringList differences;
+    const auto differ = [&](const char *what, const QString &actual, const QString &wanted) {
+        if (actual != wanted)
+            differences.append(
+                QStringLiteral("%1: \"%2\", expected \"%3\"").arg(QLatin1String(what), actual, wanted));
+    };
+    differ("title", seen.title, expected.title);
+    differ("text", seen.text, expected.text);
+    differ("icon", QString::number(seen.icon), QString::number(expected.icon));
+    differ("buttons", QString::number(seen.buttons.toInt(), 16),
+           QString::number(expected.buttons.toInt(), 16));
+    differ("default button", QString::number(seen.defaultButton, 16),
+           QString::number(expected.defaultButton, 16));
+    for (const QStringList &spellings : expected.buttonTexts) {
+        const bool shown = std::any_of(spellings.begin(), spellings.end(),
+                                       [&](const QString &text) { return seen.buttonTexts.contains(text); });
+        if (!shown)
+            differences.append(QStringLiteral("no button reads %1 among %2")
+                                   .arg(spellings.join(QStringLiteral(" or ")), seen.buttonTexts.join(u',')));
+    }
+    return differences.join(u'\n');
+}
+
 void answerNextMenu(const QString &choose, QStringList *itemsSeen, int timeoutMs)
 {
     pollFor(
@@ -93,6 +122,54 @@ void answerNextMenu(const QString &choose, QStringList *itemsSeen, int timeoutMs
 void onNextModal(std::function<void(QWidget *)> action, int timeoutMs)
 {
     pollFor([] { return QApplication::activeModalWidget(); }, std::move(action), timeoutMs);
+}
+
+bool eventsHandled(int timeoutMs)
+{
+    // A zero timer runs after the events and zero timers queued before it.
+    auto reached = std::make_shared<bool>(false);
+    QTimer::singleShot(0, qApp, [reached] { *reached = true; });
+    return QTest::qWaitFor([reached] { return *reached; }, timeoutMs);
+}
+
+PopupWatch::PopupWatch(Kinds kinds) : m_kinds(kinds), m_probe(new QTimer(qApp))
+{
+    QObject::connect(m_probe, &QTimer::timeout, m_probe, [this] { look(); });
+    m_probe->start(10);
+}
+
+PopupWatch::~PopupWatch()
+{
+    delete m_probe;
+}
+
+QStringList PopupWatch::opened()
+{
+    if (!eventsHandled())
+        qWarning("the event loop did not come round within the time; a menu or dialog may still open");
+    look();
+    return m_opened;
+}
+
+void PopupWatch::look()
+{
+    auto *menu = (m_kinds & Menus) ? qobject_cast<QMenu *>(QApplication::activePopupWidget()) : nullptr;
+    if (menu && menu->isVisible()) {
+        QStringList items;
+        for (const QAction *a : menu->actions())
+            items.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        m_opened.append(items.join(u'|'));
+        menu->close();
+    }
+    QWidget *modal = (m_kinds & Dialogs) ? QApplication::activeModalWidget() : nullptr;
+    if (modal && modal->isVisible()) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        m_opened.append(modal->windowTitle() + QStringLiteral(": ") + (box ? box->text() : QString()));
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 } // namespace lorvik::test

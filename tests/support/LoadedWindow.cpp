@@ -28,4 +28,18 @@ bool LoadedWindow::open(const WindowSetup &setup)
     return show();
 }
 
+QTreeWidgetItem *LoadedWindow::node(const QString &text) const
+{
+    const QList<QTreeWidgetItem *> found = tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList LoadedWindow::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < list()->count(); ++i)
+        out.append(list()->item(i)->text());
+    return out;
+}
+
 } // namespace lorvik::test

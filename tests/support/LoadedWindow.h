@@ -56,6 +56,11 @@ public:
     QTreeWidget *tree() const { return widget<QTreeWidget>(names::TVList); }
     QListWidget *list() const { return widget<QListWidget>(names::lstSC); }
     QLabel *labcap() const { return widget<QLabel>(names::labcap); }
+
+    // The tree's item with that text, at any depth; null when there is none.
+    QTreeWidgetItem *node(const QString &text) const;
+    // The texts of the favourites list, top to bottom.
+    QStringList entries() const;
 };
 
 } // namespace lorvik::test

@@ -1,6 +1,6 @@
 #include "ProgramFolderFixture.h"
 
-#include <QFile>
+#include <Files.h>
 
 namespace lorvik::test {
 
@@ -8,14 +8,12 @@ ProgramFolderFixture::ProgramFolderFixture() = default;
 
 bool ProgramFolderFixture::write(const QString &name, const QByteArray &bytes) const
 {
-    QFile f(file(name));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return writeAll(file(name), bytes);
 }
 
 QByteArray ProgramFolderFixture::read(const QString &name) const
 {
-    QFile f(file(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readAll(file(name));
 }
 
 } // namespace lorvik::test

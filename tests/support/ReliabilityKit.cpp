@@ -64,12 +64,6 @@ bool limitFileSize(qint64 pid, rlim_t bytes)
     return ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList strayFiles(const QString &folder, const QStringList &expected)
 {
     QStringList stray;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Files.h>
 #include <ProgramRun.h>
 
 #include <QByteArray>
@@ -24,8 +25,6 @@ bool endLikeShutdown(QProcess *program, int timeoutMs = 60000);
 
 // Sets the file size limit (RLIMIT_FSIZE) of a running process, as a full disk would stop it.
 bool limitFileSize(qint64 pid, rlim_t bytes);
-
-QByteArray readAll(const QString &path);
 
 // The hidden files a replacement leaves behind if it is stopped halfway (".config.ini.XXXXXX",
 // ".tmp.bmp.XXXXXX", Qt's "tmp.bmp.XXXXXX" and the like): everything in the folder that is not in

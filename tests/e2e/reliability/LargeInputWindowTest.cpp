@@ -3,29 +3,24 @@
 // them, empty ones included. The load time is printed.
 #include "LargeInputs.h"
 
-#include <ProgramFolderFixture.h>
+#include <LoadedWindow.h>
 #include <ProgramRun.h>
 #include <UiTestMain.h>
 
 #include <CatalogStage.h>
-#include <frmMain.h>
 
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <memory>
-
 using namespace lorvik;
 using namespace lorvik::test;
 
 namespace {
 
-struct Window
+struct Window : LoadedWindow
 {
-    ProgramFolderFixture folder;
-    std::unique_ptr<frmMain> window;
     qint64 loadMs = 0;
 
     Window(const QByteArray &catalog, const QByteArray &config)
@@ -36,16 +31,10 @@ struct Window
             folder.write(QStringLiteral("config.ini"), config);
         QElapsedTimer clock;
         clock.start();
-        window = std::make_unique<frmMain>(frmMain::Options{.programFolder = folder.path(),
-                                                            .homePage = {},
-                                                            .adPage = {},
-                                                            .trayIcon = false});
-        window->Load();
+        build().Load();
         loadMs = clock.elapsed();
         window->show();
     }
-    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>(QStringLiteral("TVList")); }
-    QListWidget *list() const { return window->findChild<QListWidget *>(QStringLiteral("lstSC")); }
     int newspapers() const
     {
         int n = 0;
@@ -53,13 +42,7 @@ struct Window
             n += tree()->topLevelItem(i)->childCount();
         return n;
     }
-    QStringList favourites() const
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out.append(list()->item(i)->text());
-        return out;
-    }
+    QStringList favourites() const { return entries(); }
 };
 
 } // namespace

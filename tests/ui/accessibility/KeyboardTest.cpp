@@ -126,7 +126,7 @@ void KeyboardTest::enterOnANewspaperOpensItAsAClickDoes()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     ReaderWindow w;
     selectWithKeys(w, QStringLiteral("晚报"));
-    QTest::qWait(500);
+    QVERIFY(eventsHandled());
     QVERIFY2(w.server.requests().isEmpty(), "moving the selection opened something");
 
     QTest::keyClick(w.tree(), Qt::Key(key), modifiers);
@@ -158,7 +158,7 @@ void KeyboardTest::enterOnACategoryOpensAndClosesIt()
     // A category without newspapers opens nothing either: its tag is no newspaper's index.
     w.tree()->setCurrentItem(w.node(QStringLiteral("空分类")));
     QTest::keyClick(w.tree(), Qt::Key_Return);
-    QTest::qWait(1000);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.labcap()->text(), Title);
     QVERIFY(w.server.requests().isEmpty());
 }
@@ -218,7 +218,7 @@ void KeyboardTest::arrowsStillOpenNothing()
     QTest::keyClick(w.tree(), Qt::Key_Up);
     QTest::keyClick(w.tree(), Qt::Key_Home);
     QTest::keyClick(w.tree(), Qt::Key_End);
-    QTest::qWait(1000);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.labcap()->text(), Title);
     QVERIFY(w.server.requests().isEmpty());
 }
@@ -253,7 +253,7 @@ void KeyboardTest::menuKeysOfferTheTreeMenuAtTheSelectedRow()
                             .arg(rowBottomLeft.y())));
     QTRY_COMPARE(w.entries(), QStringList({entryOf(QStringLiteral("体育报"))}));
     // One press, one menu; nothing opens, and the focus is back in the tree.
-    QVERIFY(!menuOpensWithin(1000));
+    QCOMPARE(PopupWatch().opened(), QStringList());
     QCOMPARE(w.entries().size(), 1);
     QCOMPARE(w.labcap()->text(), Title);
     QVERIFY(w.server.requests().isEmpty());
@@ -262,7 +262,7 @@ void KeyboardTest::menuKeysOfferTheTreeMenuAtTheSelectedRow()
     // Escape dismisses it and adds nothing.
     onNextMenu(nullptr, {Qt::Key_Escape});
     requestMenu(w.tree(), key);
-    QVERIFY(!menuOpensWithin(1000));
+    QCOMPARE(PopupWatch().opened(), QStringList());
     QCOMPARE(w.entries().size(), 1);
 }
 
@@ -271,10 +271,13 @@ void KeyboardTest::menuKeysOnACategoryOrNothingSelectedActAsARightClick()
     ReaderWindow w;
     w.tree()->setFocus();
     w.tree()->setCurrentItem(w.node(QStringLiteral("新闻")));
-    requestMenu(w.tree(), MenuKey::ShiftF10);
-    QVERIFY2(!menuOpensWithin(1500), "a category offered the menu");
-    requestMenu(w.tree(), MenuKey::Menu);
-    QVERIFY2(!menuOpensWithin(1500), "a category offered the menu");
+    {
+        PopupWatch menus;
+        requestMenu(w.tree(), MenuKey::ShiftF10);
+        QVERIFY2(menus.opened().isEmpty(), "a category offered the menu");
+        requestMenu(w.tree(), MenuKey::Menu);
+        QVERIFY2(menus.opened().isEmpty(), "a category offered the menu");
+    }
 
     // Nothing selected: the menu opens at the tree's corner, and its choice adds nothing.
     w.tree()->clearSelection();
@@ -351,7 +354,7 @@ void KeyboardTest::menuKeysOfferTheFavouritesMenuAtTheSelectedRow()
     QTRY_VERIFY2(box.seen, "no question was asked");
     QCOMPARE(box.text, QStringLiteral("你确定要删除(晚报)吗?"));
     QTRY_COMPARE(w.entries(), QStringList({daily, daily}));
-    QVERIFY(!menuOpensWithin(1000));
+    QCOMPARE(PopupWatch().opened(), QStringList());
 
     // Down to "全部删除", then Escape on the question: No, and nothing goes.
     onNextMenu(nullptr, {Qt::Key_Down, Qt::Key_Return});

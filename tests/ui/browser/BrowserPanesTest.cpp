@@ -1,13 +1,12 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <Dialogs.h>
+#include <RequestRecorder.h>
 #include <UiTestMain.h>
 
 #include <QApplication>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 using namespace lorvik;
 using namespace lorvik::test;
@@ -32,26 +31,6 @@ bool openPage(BrowserPane *pane, const QUrl &url, const QString &title)
         },
         15000);
 }
-
-// Every address the browser engine asks for, whichever pane asks.
-class RequestRecorder : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_urls.append(info.requestUrl());
-    }
-    QList<QUrl> urls()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_urls;
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QUrl> m_urls;
-};
 
 // Collects what reaches the program's log, so that a test can tell what a page wrote to it.
 QStringList *g_log = nullptr;
@@ -182,8 +161,8 @@ void BrowserPanesTest::newWindowRequestWithoutAPageLeavesTheMainPaneAlone()
     QSignalSpy started(wb, &QWebEngineView::loadStarted);
 
     evaluate(wb, QStringLiteral("window.open('%1'); 1").arg(address));
-    // Give a wrongly accepted address time to load.
-    QTest::qWait(1500);
+    // A wrongly accepted address would have started loading before the page's next request.
+    QVERIFY2(laterRequestArrives(wb, m_server), "the page's later request never arrived");
 
     QCOMPARE(started.size(), 0);
     QCOMPARE(wb->url(), m_server.url("/a"));
@@ -271,7 +250,7 @@ void BrowserPanesTest::adPaneKeepsTheEnginesOwnBehaviour()
 
     // Its new-window requests go nowhere: no window, and neither pane takes the address.
     evaluate(webads, QStringLiteral("go()"));
-    QTest::qWait(1500);
+    QVERIFY2(laterRequestArrives(webads, m_server), "the ad page's later request never arrived");
     QVERIFY(!m_server.wasRequested("/target"));
     QCOMPARE(webads->url(), m_server.url("/opener"));
     QCOMPARE(m_w->wb()->url(), m_server.url("/home"));
@@ -293,11 +272,11 @@ void BrowserPanesTest::emptyAddressRequestsNothing()
 
     wb->Navigate(QString());
     wb->Navigate2(QString());
-    QTest::qWait(1000);
+    QVERIFY2(laterRequestArrives(wb, m_server), "the page's later request never arrived");
 
     QCOMPARE(started.size(), 0);
     QCOMPARE(wb->url(), m_server.url("/home"));
-    QVERIFY(m_server.requests().isEmpty());
+    QCOMPARE(requestsBesidesLater(m_server), QList<QByteArray>());
 }
 
 void BrowserPanesTest::adPaneKeepsItsPlaceWhileTheMainPaneFollowsTheWindow_data()
@@ -352,7 +331,15 @@ void BrowserPanesTest::builtInStartPagesLoadWithoutTheNetwork()
     QVERIFY(evaluate(wb, QStringLiteral("getComputedStyle(document.querySelector('.face')).backgroundImage"))
                 .toString()
                 .contains(QLatin1String("qrc:/toolbar/toolbar.svg")));
-    QTest::qWait(500);
+    // Each page asks for one picture more; once the recorder has both, it has every request the
+    // pages made before them.
+    for (BrowserPane *pane : {wb, webads}) {
+        const QUrl later(QStringLiteral("qrc:/toolbar/toolbar.svg?later=") + pane->objectName());
+        evaluate(pane, QStringLiteral("new Image().src = '%1'; 1").arg(later.toString()));
+        QVERIFY2(
+            waitUntil([&] { return recorder.urls().contains(later); }),
+            qPrintable(QStringLiteral("%1 never asked for %2").arg(pane->objectName(), later.toString())));
+    }
 
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
     const QList<QUrl> asked = recorder.urls();

@@ -1,6 +1,6 @@
 // Downloads from the main pane of a real window: the save dialog, the file under the chosen name,
 // the strip with its progress and "取消", the messages, the engine's "保存页面" and PDFs.
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <Dialogs.h>
 #include <Downloads.h>

@@ -1,6 +1,6 @@
-#include "ReadingKit.h"
+#include <ReadingKit.h>
 
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 #include <FindBar.h>
 #include <UiTestMain.h>
 

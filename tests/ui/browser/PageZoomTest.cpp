@@ -1,5 +1,5 @@
-#include "BrowserTestKit.h"
-#include "ReadingKit.h"
+#include <BrowserTestKit.h>
+#include <ReadingKit.h>
 
 #include <CodePage936.h>
 #include <UiTestMain.h>

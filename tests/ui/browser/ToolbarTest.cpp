@@ -1,4 +1,4 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <ToolbarPicture.h>
 #include <UiTestMain.h>
@@ -166,23 +166,23 @@ void ToolbarTest::backOnTheFirstPageAndForwardOnTheLastChangeNothing()
 
     click(0);
     click(1);
-    QTest::qWait(1000);
+    QVERIFY2(laterRequestArrives(wb, m_server), "the page's later request never arrived");
 
     QCOMPARE(wb->url(), m_server.url("/home"));
     QCOMPARE(history->count(), 1);
     QCOMPARE(history->currentItemIndex(), 0);
-    QVERIFY(m_server.requests().isEmpty());
+    QCOMPARE(requestsBesidesLater(m_server), QList<QByteArray>());
     QVERIFY(!QApplication::activeModalWidget());
 
     wb->Navigate(m_server.url("/a").toString());
     QTRY_COMPARE_WITH_TIMEOUT(wb->title(), QStringLiteral("a"), 15000);
     m_server.clear();
     click(1);
-    QTest::qWait(1000);
+    QVERIFY2(laterRequestArrives(wb, m_server), "the page's later request never arrived");
 
     QCOMPARE(wb->url(), m_server.url("/a"));
     QCOMPARE(history->currentItemIndex(), 1);
-    QVERIFY(m_server.requests().isEmpty());
+    QCOMPARE(requestsBesidesLater(m_server), QList<QByteArray>());
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -1,6 +1,6 @@
 // The browser profile of a program folder: kept in its webdata, or off the record with one line in
 // the log when webdata cannot be used; never anything written elsewhere.
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <FileSizeLimit.h>
 #include <ReliabilityKit.h>

@@ -1,8 +1,9 @@
 #include <BmpFile.h>
 #include <Dialogs.h>
+#include <Files.h>
 #include <LoadedWindow.h>
-#include <TestHttpServer.h>
 #include <ProgramRun.h>
+#include <TestHttpServer.h>
 #include <UiTestMain.h>
 
 #include <QDir>
@@ -45,12 +46,6 @@ QByteArray quarteredPage()
 QRgb colourAt(const QImage &image, QPoint devicePoint)
 {
     return image.pixel(devicePoint) & 0xFFFFFF;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // What the preview window showed while it was open.

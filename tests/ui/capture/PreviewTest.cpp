@@ -1,4 +1,5 @@
 #include <FileSizeLimit.h>
+#include <Files.h>
 
 #include <BmpFile.h>
 #include <Dialogs.h>
@@ -52,8 +53,7 @@ QByteArray writeCapture(const QString &path)
             picture.setPixel(x, y, Corner);
     if (lorvik::writeBmp24(path, picture) != lorvik::CaptureResult::Written)
         qFatal("cannot write the capture");
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readAll(path);
 }
 
 // The colour the window shows at a point given in logical pixels.
@@ -66,12 +66,6 @@ QRgb shownAt(QWidget *window, QPoint logical)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A save dialog that answers with the given names in turn, empty once they run out.

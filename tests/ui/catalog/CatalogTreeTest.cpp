@@ -1,16 +1,12 @@
+#include <CatalogWindow.h>
 #include <Dialogs.h>
-#include <LoadedWindow.h>
-#include <TestHttpServer.h>
 #include <UiTestMain.h>
 
-#include <CatalogTool.h>
 #include <CatalogTree.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -25,36 +21,21 @@ const QString AddFavourite = QStringLiteral("加入收藏");
 // The catalog: category 0 "新闻" with newspapers 0 and 1, category 1 "空分类" without any (its tag, 0,
 // is also newspaper 0's index), category 2 "体育" with newspaper 2. Built the way the catalog tool
 // builds the program's own catalog.
-QByteArray catalogFor(const TestHttpServer &server)
-{
-    lorvik::SourceCatalog source;
-    source.categories.push_back({QStringLiteral("新闻"),
-                                 1,
-                                 {{QStringLiteral("日报"), server.url("/daily").toString(), 2},
-                                  {QStringLiteral("晚报"), server.url("/evening").toString(), 3}}});
-    source.categories.push_back({QStringLiteral("空分类"), 4, {}});
-    source.categories.push_back(
-        {QStringLiteral("体育"), 5, {{QStringLiteral("体育报"), server.url("/sport").toString(), 6}}});
-    std::vector<lorvik::CatalogProblem> problems;
-    return lorvik::buildCatalogFile(source, &problems).value_or(QByteArray());
-}
+const TestCatalog Catalog{
+    {QStringLiteral("新闻"), {{QStringLiteral("日报"), "/daily"}, {QStringLiteral("晚报"), "/evening"}}},
+    {QStringLiteral("空分类"), {}},
+    {QStringLiteral("体育"), {{QStringLiteral("体育报"), "/sport"}}},
+};
 
 struct Window
 {
-    TestHttpServer server;
-    LoadedWindow loaded;
+    CatalogWindow loaded;
+    TestHttpServer &server = loaded.server;
 
     explicit Window(bool withCatalog = true)
+        : loaded({.catalog = withCatalog ? std::optional<TestCatalog>(Catalog) : std::nullopt})
     {
-        server.listen();
-        for (const char *path : {"/daily", "/evening", "/sport"})
-            server.page(path, QByteArray("<html><body>") + path + "</body></html>");
-        if (withCatalog)
-            loaded.folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
-        QVERIFY(loaded.open());
         tree()->expandAll();
-        // The load ends on the built-in home page.
-        QTRY_VERIFY_WITH_TIMEOUT(!wb()->url().isEmpty(), 15000);
     }
 
     QTreeWidget *tree() const { return loaded.widget<QTreeWidget>(names::TVList); }
@@ -62,11 +43,7 @@ struct Window
     QWebEngineView *wb() const { return loaded.widget<QWebEngineView>(names::wb); }
     QString title() const { return loaded.widget<QLabel>(names::labcap)->text(); }
 
-    QTreeWidgetItem *node(const QString &text) const
-    {
-        const QList<QTreeWidgetItem *> found = tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
-    }
+    QTreeWidgetItem *node(const QString &text) const { return loaded.node(text); }
 
     // A person's click: press and release on the node's row.
     void click(QTreeWidgetItem *item, Qt::MouseButton button) const
@@ -79,30 +56,8 @@ struct Window
     }
     void click(const QString &text, Qt::MouseButton button) const { click(node(text), button); }
 
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out.append(list()->item(i)->text());
-        return out;
-    }
+    QStringList entries() const { return loaded.entries(); }
 };
-
-// Waits a while and reports whether a popup menu showed up meanwhile.
-bool menuOpensWithin(int ms)
-{
-    bool seen = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, &probe, [&seen] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            seen = true;
-            menu->close();
-        }
-    });
-    probe.start(10);
-    QTest::qWait(ms);
-    return seen;
-}
 
 } // namespace
 
@@ -166,9 +121,9 @@ void CatalogTreeTest::categoryWithNewspapersIgnoresBothButtons()
     QCOMPARE(w.tree()->selectedItems(), QList<QTreeWidgetItem *>({category}));
     QCOMPARE(w.title(), Title);
 
-    answerNextMenu(AddFavourite, nullptr, 1500);
+    PopupWatch menus;
     w.click(category, Qt::RightButton);
-    QVERIFY(!menuOpensWithin(2000));
+    QCOMPARE(menus.opened(), QStringList());
     QCOMPARE(w.list()->count(), 0);
     QCOMPARE(w.title(), Title);
     QVERIFY(w.server.requests().isEmpty());
@@ -181,9 +136,9 @@ void CatalogTreeTest::categoryWithoutNewspapersOpensNothingAndAddsNothing()
     QTreeWidgetItem *empty = w.node(QStringLiteral("空分类"));
     w.click(empty, Qt::LeftButton);
     QCOMPARE(w.tree()->selectedItems(), QList<QTreeWidgetItem *>({empty}));
-    answerNextMenu(AddFavourite, nullptr, 1500);
+    PopupWatch menus;
     w.click(empty, Qt::RightButton);
-    QVERIFY(!menuOpensWithin(2000));
+    QCOMPARE(menus.opened(), QStringList());
     QCOMPARE(w.list()->count(), 0);
     QCOMPARE(w.title(), Title);
     QVERIFY(!w.server.wasRequested("/daily"));
@@ -223,11 +178,12 @@ void CatalogTreeTest::dismissingTheMenuOrAMiddleReleaseDoNothing()
     answerNextMenu(QString(), &items);
     w.click(QStringLiteral("日报"), Qt::RightButton);
     QTRY_COMPARE(items, QStringList({AddFavourite}));
-    QTest::qWait(300);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.list()->count(), 0);
 
+    PopupWatch menus;
     w.click(QStringLiteral("日报"), Qt::MiddleButton);
-    QVERIFY(!menuOpensWithin(1000));
+    QCOMPARE(menus.opened(), QStringList());
     QCOMPARE(w.title(), Title);
     QCOMPARE(w.list()->count(), 0);
     QVERIFY(w.server.requests().isEmpty());
@@ -241,7 +197,7 @@ void CatalogTreeTest::keyboardSelectionOpensNothing()
     QTest::keyClick(w.tree(), Qt::Key_Down);
     QTest::keyClick(w.tree(), Qt::Key_Down);
     QCOMPARE(w.tree()->currentItem(), w.node(QStringLiteral("晚报")));
-    QTest::qWait(1000);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.title(), Title);
     QVERIFY(w.server.requests().isEmpty());
 }
@@ -260,7 +216,7 @@ void CatalogTreeTest::withoutASelectedNodeOnlyTheMenuOpens()
     QTest::mousePress(w.tree()->viewport(), Qt::RightButton, {}, inside);
     QTest::mouseRelease(w.tree()->viewport(), Qt::RightButton, {}, inside);
     QTRY_COMPARE(items, QStringList({AddFavourite}));
-    QTest::qWait(300);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.list()->count(), 0);
     QCOMPARE(w.title(), Title);
 }

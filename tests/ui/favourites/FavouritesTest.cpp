@@ -1,22 +1,21 @@
+#include <CatalogWindow.h>
 #include <Dialogs.h>
-#include <LoadedWindow.h>
 #include <ProgramRun.h>
-#include <TestHttpServer.h>
+#include <RequestRecorder.h>
 #include <UiTestMain.h>
 
 #include <Favourites.h>
 #include <Profile.h>
 #include <gethttp.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 using lorvik::frmMain;
 using namespace lorvik::test;
@@ -26,53 +25,22 @@ namespace {
 const QString Spaces39 = QString(39, QLatin1Char(' '));
 const QString Title = QStringLiteral("Pelmara软件工作室");
 
-// Records every address the browser engine requests, whatever its scheme or host.
-class RequestLog : public QWebEngineUrlRequestInterceptor
-{
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override { urls.append(info.requestUrl()); }
-    QList<QUrl> urls;
-};
-
 // A catalog of two newspapers whose addresses are pages of the test server, scrambled as the
 // catalog tool scrambles them.
-QByteArray catalogFor(const TestHttpServer &server)
-{
-    lorvik::KeyTable keys;
-    keys.fill();
-    auto entry = [&](const char *category, const char *name, const QByteArray &path) {
-        return QByteArray(category) + ',' + name + ',' + lorvik::DecodeStr(server.url(path).toEncoded(), keys);
-    };
-    const std::vector<lorvik::ProfileWrite> writes{
-        {"0", "num", "1"},
-        {"0", "0", "News"},
-        {"1", "num", "2"},
-        {"1", "0", entry("0", "Daily", "/daily")},
-        {"1", "1", entry("0", "Evening", "/evening")},
-    };
-    return lorvik::applyProfileWrites({}, writes).value_or(QByteArray());
-}
+const TestCatalog Catalog{
+    {QStringLiteral("News"), {{QStringLiteral("Daily"), "/daily"}, {QStringLiteral("Evening"), "/evening"}}}};
 
 struct Window
 {
-    TestHttpServer server;
-    LoadedWindow loaded;
-    RequestLog log;
+    RequestRecorder log; // before the window, which hands it every request of its load
+    CatalogWindow loaded;
+    TestHttpServer &server = loaded.server;
 
     explicit Window(const QByteArray &config = {})
-    {
-        server.listen();
-        server.page("/daily", "<html><body>daily</body></html>");
-        server.page("/evening", "<html><body>evening</body></html>");
-        loaded.folder.write(QStringLiteral("lorvik.dll"), catalogFor(server));
-        if (!config.isNull())
-            loaded.folder.write(QStringLiteral("config.ini"), config);
-        // Every request of the load is logged: the interceptor is in place before the load starts.
-        loaded.build();
-        wb()->page()->profile()->setUrlRequestInterceptor(&log);
-        loaded.window->Load();
-        QVERIFY(loaded.show());
-    }
+        : loaded({.catalog = Catalog, .config = config, .beforeLoad = [this](LoadedWindow &w) {
+                      w.wb()->page()->profile()->setUrlRequestInterceptor(&log);
+                  }})
+    {}
     ~Window() { wb()->page()->profile()->setUrlRequestInterceptor(nullptr); }
 
     frmMain *window() const { return loaded.window.get(); }
@@ -94,13 +62,17 @@ struct Window
         answerNextMenu(choose);
         QTest::mouseClick(list()->viewport(), Qt::RightButton, {}, row < list()->count() ? itemCentre(row) : QPoint(5, 5));
     }
-    QStringList entries() const
+    QStringList entries() const { return loaded.entries(); }
+
+    // A request that comes after everything the main pane has asked for so far: the ad pane opens
+    // an address of the test server no one asked for before. True once the request arrived.
+    bool requestFromTheAdPane()
     {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out.append(list()->item(i)->text());
-        return out;
+        const QByteArray path = "/later-" + QByteArray::number(++m_laterRequests) + '/';
+        loaded.webads()->setUrl(server.url(path));
+        return QTest::qWaitFor([&] { return server.wasRequested(path); }, 15000);
     }
+    int m_laterRequests = 0;
 };
 
 QByteArray configWith(const QStringList &entries, int view)
@@ -157,9 +129,9 @@ void FavouritesTest::storedFavouritesViewSelectsTheFirstEntryButRequestsNothing(
     // The load ends on the home page; no request went to the favourite, let alone to its still
     // scrambled text.
     QTRY_VERIFY_WITH_TIMEOUT(w.wb()->url().isValid() && !w.wb()->url().isEmpty(), 15000);
-    QTest::qWait(500);
+    QVERIFY2(w.requestFromTheAdPane(), "a request after the load never arrived");
     QVERIFY(!w.server.wasRequested("/daily"));
-    for (const QUrl &url : std::as_const(w.log.urls))
+    for (const QUrl &url : w.log.urls())
         QVERIFY2(url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("data") ||
                      url.host() == QLatin1String("127.0.0.1"),
                  qPrintable(url.toString()));
@@ -240,7 +212,7 @@ void FavouritesTest::entriesThatOpenNothingStillTitleOrNot()
     w.click(3);
     QCOMPARE(w.title(), QStringLiteral("Hand edited"));
     QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url().path(), QStringLiteral("/daily"), 15000);
-    QTest::qWait(300);
+    QVERIFY2(w.requestFromTheAdPane(), "a request after the opening never arrived");
     QCOMPARE(w.wb()->url().path(), QStringLiteral("/daily"));
 }
 
@@ -254,13 +226,14 @@ void FavouritesTest::deletingOneAsksWithItsNameAndActsOnYesOnly()
     answerNextMessageBox(QMessageBox::No, &seen);
     w.menu(QStringLiteral("删除收藏"), 2); // the right click is on another row: the selected one counts
     QTRY_VERIFY(seen.seen);
-    QCOMPARE(seen.title, QStringLiteral("提示"));
-    QCOMPARE(seen.text, QStringLiteral("你确定要删除(Daily)吗?"));
-    QCOMPARE(seen.icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
-    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("是")) || seen.buttonTexts.contains(QStringLiteral("是(&Y)")),
-             qPrintable(seen.buttonTexts.join(u',')));
+    const QString differences =
+        messageBoxDifferences(seen, {.title = QStringLiteral("提示"),
+                                     .text = QStringLiteral("你确定要删除(Daily)吗?"),
+                                     .icon = QMessageBox::NoIcon,
+                                     .buttons = QMessageBox::Yes | QMessageBox::No,
+                                     .defaultButton = QMessageBox::Yes,
+                                     .buttonTexts = {{QStringLiteral("是"), QStringLiteral("是(&Y)")}}});
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
     QCOMPARE(w.list()->count(), 3);
     QCOMPARE(w.list()->currentRow(), 1);
 
@@ -273,7 +246,7 @@ void FavouritesTest::deletingOneAsksWithItsNameAndActsOnYesOnly()
 
     // Dismissing the menu does nothing.
     w.menu(QString());
-    QTest::qWait(200);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.list()->count(), 2);
 }
 
@@ -282,11 +255,9 @@ void FavouritesTest::deletingWithNothingSelectedAsksNothing()
     Window w(configWith({QStringLiteral("Daily") + Spaces39 + QStringLiteral(",0")}, 1));
     w.list()->clearSelection();
     w.list()->setCurrentRow(-1);
-    SeenMessageBox seen;
-    answerNextMessageBox(QMessageBox::Yes, &seen, 1500);
+    PopupWatch questions(PopupWatch::Dialogs);
     w.menu(QStringLiteral("删除收藏"));
-    QTest::qWait(2000);
-    QVERIFY(!seen.seen);
+    QCOMPARE(questions.opened(), QStringList());
     QCOMPARE(w.list()->count(), 1);
 }
 
@@ -295,7 +266,7 @@ void FavouritesTest::deletingAllAsksEvenForAnEmptyList()
     Window w(configWith({QStringLiteral("A,1"), QStringLiteral("B,2")}, 1));
     answerNextMessageBox(QMessageBox::No);
     w.menu(QStringLiteral("全部删除"));
-    QTest::qWait(300);
+    QVERIFY(eventsHandled());
     QCOMPARE(w.list()->count(), 2);
 
     SeenMessageBox seen;

@@ -1,9 +1,8 @@
-#include <LoadedWindow.h>
+#include <CatalogWindow.h>
+#include <Dialogs.h>
 #include <UiTestMain.h>
 
-#include <CatalogTool.h>
 #include <Favourites.h>
-#include <Profile.h>
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -22,35 +21,16 @@ const QString LongName = QStringLiteral("South China Morning Post International 
 const QString ShortName = QStringLiteral("人民网");
 
 // One category with the two newspapers, indices 0 and 1, and both of them as favourites. The pages
-// are never opened: the addresses only have to be valid.
-QByteArray catalog()
-{
-    const QByteArray source = "[英文版]\n" + ShortName.toUtf8() + " = http://127.0.0.1:9/a\n" +
-                              LongName.toUtf8() + " = http://127.0.0.1:9/b\n";
-    std::vector<lorvik::CatalogProblem> problems;
-    return lorvik::buildCatalogFile(lorvik::parseCatalogSource(source, &problems), &problems)
-        .value_or(QByteArray());
-}
-
-QByteArray config()
-{
-    const lorvik::Settings settings{
-        .favourites = {lorvik::favouriteEntry(ShortName, 0), lorvik::favouriteEntry(LongName, 1)},
-        .catalogView = true};
-    return lorvik::applyProfileWrites({}, lorvik::settingsWrites(settings)).value_or(QByteArray());
-}
+// are never opened.
+const TestCatalog Catalog{{QStringLiteral("英文版"), {{ShortName, "/a"}, {LongName, "/b"}}}};
 
 struct Window
 {
-    LoadedWindow loaded;
+    CatalogWindow loaded{{.catalog = Catalog,
+                          .config = configFor({entryOf(ShortName, Catalog), entryOf(LongName, Catalog)}),
+                          .window = {.homePage = QUrl(QStringLiteral("about:blank")),
+                                     .adPage = QUrl(QStringLiteral("about:blank"))}}};
 
-    Window()
-    {
-        loaded.folder.write(QStringLiteral("lorvik.dll"), catalog());
-        loaded.folder.write(QStringLiteral("config.ini"), config());
-        QVERIFY(loaded.open({.homePage = QUrl(QStringLiteral("about:blank")),
-                             .adPage = QUrl(QStringLiteral("about:blank"))}));
-    }
     QTreeWidget *tree() const { return loaded.widget<QTreeWidget>(names::TVList); }
     QListWidget *favourites() const { return loaded.widget<QListWidget>(names::lstSC); }
     QPushButton *opt(int i) const { return loaded.widget<QPushButton>(names::opt.at(i)); }
@@ -121,7 +101,7 @@ void NameTipsTest::aNameWiderThanTheColumnShowsInFullInATip()
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
         QCOMPARE(QToolTip::text(), name); // the name alone, never the favourite entry's index
     } else {
-        QTest::qWait(300);
+        QVERIFY(eventsHandled());
         QVERIFY(!QToolTip::isVisible());
     }
 }

@@ -1,4 +1,4 @@
-#include "ReaderPages.h"
+#include <ReaderPages.h>
 
 #include <BrowserPane.h>
 #include <Dialogs.h>
@@ -512,7 +512,8 @@ void ReaderTest::noScriptOfThePageRunsInTheReaderView()
     // And what might slip through one day still would not run: the page forbids every script.
     run(QStringLiteral("var s = document.createElement('script'); s.textContent = \"document.title = 'ran'\";"
                        " document.body.appendChild(s); 1"));
-    QTest::qWait(500);
+    // An inline script runs as it is inserted: had it run, the document's title has changed by now.
+    QCOMPARE(run(QStringLiteral("document.title")).toString(), ArticleTitle);
     QCOMPARE(wb()->title(), ArticleTitle);
 }
 

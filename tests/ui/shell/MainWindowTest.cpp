@@ -176,14 +176,14 @@ void MainWindowTest::cancellingTheCloseKeepsTheWindow()
     SeenMessageBox seen;
     answerNextMessageBox(QMessageBox::Cancel, &seen);
     QVERIFY(!window.close());
-    QVERIFY(seen.seen);
-    QCOMPARE(seen.title, QStringLiteral("提示"));
-    QCOMPARE(seen.text, QStringLiteral("你确定要退出程序吗?"));
-    QCOMPARE(seen.icon, QMessageBox::NoIcon);
-    QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(seen.defaultButton, QMessageBox::Ok);
-    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("确定")), qPrintable(seen.buttonTexts.join(u',')));
-    QVERIFY2(seen.buttonTexts.contains(QStringLiteral("取消")), qPrintable(seen.buttonTexts.join(u',')));
+    const QString differences =
+        messageBoxDifferences(seen, {.title = QStringLiteral("提示"),
+                                     .text = QStringLiteral("你确定要退出程序吗?"),
+                                     .icon = QMessageBox::NoIcon,
+                                     .buttons = QMessageBox::Ok | QMessageBox::Cancel,
+                                     .defaultButton = QMessageBox::Ok,
+                                     .buttonTexts = {{QStringLiteral("确定")}, {QStringLiteral("取消")}}});
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
     QVERIFY(window.isVisible());
     QCOMPARE(unloaded.count(), 0);
     QVERIFY(!QFile::exists(loaded.folder.file(QStringLiteral("config.ini"))));

@@ -1,4 +1,5 @@
 #include <FileSizeLimit.h>
+#include <Files.h>
 
 #include <BmpFile.h>
 
@@ -16,20 +17,10 @@ using lorvik::bmpPixelBytes;
 using lorvik::bmpStride;
 using lorvik::CaptureResult;
 using lorvik::writeBmp24;
+using lorvik::test::readAll;
+using lorvik::test::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 qint32 field32(const QByteArray &file, int offset)
 {

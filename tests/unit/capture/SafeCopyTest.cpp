@@ -1,4 +1,5 @@
 #include <FileSizeLimit.h>
+#include <Files.h>
 
 #include <SafeCopy.h>
 
@@ -13,20 +14,10 @@
 #include <unistd.h>
 
 using lorvik::copyFileWhole;
+using lorvik::test::readAll;
+using lorvik::test::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Bytes of every value, NULs and line ends included, longer than one read of the copy.
 QByteArray binaryBytes(qsizetype size)

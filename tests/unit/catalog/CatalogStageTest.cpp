@@ -1,5 +1,7 @@
 #include <CatalogStage.h>
 
+#include <Files.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -29,10 +31,9 @@ protected:
         QByteArray bytes;
         for (const char *line : lines)
             bytes += QByteArray(line) + "\r\n";
-        QFile f(m_dir.filePath(QStringLiteral("lorvik%1.dll").arg(++m_files)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
+        const QString path = m_dir.filePath(QStringLiteral("lorvik%1.dll").arg(++m_files));
+        EXPECT_TRUE(lorvik::test::writeAll(path, bytes));
+        return path;
     }
 
     QTemporaryDir m_dir;

@@ -1,5 +1,7 @@
 #include <gethttp.h>
 
+#include <Files.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -26,10 +28,9 @@ class Catalog : public ::testing::Test
 protected:
     QString write(const QByteArray &newspaperLines)
     {
-        QFile f(m_dir.filePath(QStringLiteral("lorvik%1.dll").arg(++m_files)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[0]\r\nnum=1\r\n0=A\r\n[1]\r\n" + newspaperLines);
-        return f.fileName();
+        const QString path = m_dir.filePath(QStringLiteral("lorvik%1.dll").arg(++m_files));
+        EXPECT_TRUE(lorvik::test::writeAll(path, "[0]\r\nnum=1\r\n0=A\r\n[1]\r\n" + newspaperLines));
+        return path;
     }
 
     QTemporaryDir m_dir;

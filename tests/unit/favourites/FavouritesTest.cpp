@@ -1,5 +1,7 @@
 #include <Favourites.h>
 
+#include <Files.h>
+
 #include <CodePage936.h>
 #include <Profile.h>
 
@@ -11,23 +13,12 @@
 #include <functional>
 
 using namespace lorvik;
+using lorvik::test::readAll;
+using lorvik::test::writeAll;
 
 namespace {
 
 const QString Spaces39 = QString(39, QLatin1Char(' '));
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -109,7 +100,7 @@ TEST(Settings, ReadsFavouritesAndViewWithTheirDefaults)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        writeAll(config, c.file);
+        ASSERT_TRUE(writeAll(config, c.file));
         EXPECT_EQ(readFavourites(config), c.favourites);
         EXPECT_EQ(readCatalogView(config), c.catalogView);
     }
@@ -139,7 +130,8 @@ TEST(Settings, AShorterListLeavesOldKeysAndUnknownLinesAlone)
 {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config.ini"));
-    writeAll(config, "; my notes\r\n[sc]\r\nnum=3\r\n0=a\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n");
+    ASSERT_TRUE(writeAll(
+        config, "; my notes\r\n[sc]\r\nnum=3\r\n0=a\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n"));
     ASSERT_TRUE(writeProfileStrings(config, settingsWrites({{QStringLiteral("z")}, true})));
     EXPECT_EQ(readAll(config),
               QByteArray("; my notes\r\n[sc]\r\nnum=1\r\n0=z\r\n1=b\r\n2=c\r\nextra=kept\r\n[other]\r\nk=v\r\n"

@@ -1,5 +1,7 @@
 #include <Profile.h>
 
+#include <Files.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,12 +18,7 @@ class ProfileSection : public ::testing::Test
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("p.ini")); }
 
-    void write(const QByteArray &bytes) const
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    void write(const QByteArray &bytes) const { ASSERT_TRUE(lorvik::test::writeAll(path(), bytes)); }
 
     QTemporaryDir m_dir;
 };

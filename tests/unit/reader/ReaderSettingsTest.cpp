@@ -1,5 +1,8 @@
 #include <ReaderSettings.h>
 
+#include <Files.h>
+#include <ProfileWrites.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,9 +15,7 @@ namespace {
 QString configWith(const QTemporaryDir &dir, const QByteArray &bytes)
 {
     const QString path = dir.filePath(QStringLiteral("config.ini"));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    EXPECT_TRUE(lorvik::test::writeAll(path, bytes));
     return path;
 }
 
@@ -61,13 +62,8 @@ TEST(ReaderSettings, AMissingFileGivesTheDefaults)
 TEST(ReaderSettings, WritesSizeThenThemeInTheReaderSection)
 {
     const std::vector<ProfileWrite> writes = readerSettingsWrites({.size = 26, .theme = ReaderTheme::Sepia});
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].section, "reader");
-    EXPECT_EQ(writes[0].key, "size");
-    EXPECT_EQ(writes[0].value, "26");
-    EXPECT_EQ(writes[1].section, "reader");
-    EXPECT_EQ(writes[1].key, "theme");
-    EXPECT_EQ(writes[1].value, "sepia");
+    const std::vector<ProfileWrite> expected{{"reader", "size", "26"}, {"reader", "theme", "sepia"}};
+    EXPECT_EQ(writes, expected);
 }
 
 TEST(ReaderSettings, WhatIsWrittenReadsBackTheSame)

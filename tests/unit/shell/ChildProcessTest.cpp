@@ -1,5 +1,6 @@
 #include <ChildProcess.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,11 +25,33 @@ QString writeScript(const QTemporaryDir &dir, const char *name, const QByteArray
     return path;
 }
 
+// Polls until the condition holds; false when it did not within the time (generous: a busy machine
+// starts a shell slowly).
+template <class Condition> bool waitUntil(Condition condition, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 bool waitForFile(const QString &path)
 {
-    for (int i = 0; i < 500 && !QFile::exists(path); ++i)
-        QThread::msleep(10);
-    return QFile::exists(path);
+    return waitUntil([&] { return QFile::exists(path); });
+}
+
+// True once the process has ended: it is gone, or a zombie that its parent has not waited for yet.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd < 0 || line.mid(nameEnd + 2, 1) == "Z";
 }
 
 } // namespace
@@ -90,7 +113,7 @@ TEST(ChildProcess, EndingAProgramThatAlreadyEndedIsHarmless)
     const QString script = writeScript(dir, "quick", "exit 3\n");
     ChildProcess child;
     ASSERT_TRUE(child.start(script));
-    QThread::msleep(200);
+    ASSERT_TRUE(waitUntil([&] { return hasEnded(child.pid()); })) << "the script never ended by itself";
     child.end();
     EXPECT_FALSE(child.started());
 }

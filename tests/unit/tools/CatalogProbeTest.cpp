@@ -187,8 +187,10 @@ private:
             }
             waitUntil([this] { return m_held >= 6 || m_released; }, std::chrono::seconds(2));
             m_released = true;
-            send(connection, answer(200, "OK"));
+            // No longer held once the answer goes: the client may open its next request as soon as it
+            // has the answer, before this thread would come back to count this one out.
             --m_held;
+            send(connection, answer(200, "OK"));
         } else {
             send(connection, answer(500, "Internal Server Error"));
         }

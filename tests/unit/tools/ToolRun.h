@@ -2,6 +2,8 @@
 
 // Running lorvik-catalog as a real process, and the files it reads and writes.
 
+#include <Files.h>
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -41,13 +43,11 @@ inline ToolRun runTool(const QStringList &args,
 
 inline QByteArray readFile(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return lorvik::test::readAll(path);
 }
 
+// Ends the test when the file cannot be written whole.
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(lorvik::test::writeAll(path, bytes)) << "cannot write " << path.toStdString();
 }

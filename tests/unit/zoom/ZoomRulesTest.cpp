@@ -1,5 +1,7 @@
 #include <Zoom.h>
 
+#include <ProfileWrites.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -137,12 +139,8 @@ TEST(ZoomWrites, OnlyChangedSitesSortedAndBackTo100Written)
     levels.insert(QStringLiteral("b.cn"), 100); // back to 100: written, the key cannot be removed
     levels.insert(QStringLiteral("c.cn"), 100); // never stored, at 100: nothing to write
     const std::vector<ProfileWrite> writes = zoomWrites(levels, stored);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].section, "zoom");
-    EXPECT_EQ(writes[0].key, "b.cn");
-    EXPECT_EQ(writes[0].value, "100");
-    EXPECT_EQ(writes[1].key, "z.cn");
-    EXPECT_EQ(writes[1].value, "125");
+    const std::vector<ProfileWrite> expected{{"zoom", "b.cn", "100"}, {"zoom", "z.cn", "125"}};
+    EXPECT_EQ(writes, expected);
 }
 
 TEST(StoredZoomLevels, ReadFromConfigIniAmongOtherSections)

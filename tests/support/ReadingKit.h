@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <LoadedWindow.h>
 #include <TestHttpServer.h>

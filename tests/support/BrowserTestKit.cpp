@@ -1,4 +1,4 @@
-#include "BrowserTestKit.h"
+#include <BrowserTestKit.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -34,6 +34,25 @@ QVariant evaluate(BrowserPane *pane, const QString &script)
     if (!waitUntil([answer] { return answer->done; }, 15000))
         return {};
     return answer->value;
+}
+
+namespace {
+const QByteArray LaterPrefix = "/later-request-";
+}
+
+bool laterRequestArrives(BrowserPane *pane, const TestHttpServer &server)
+{
+    static int made = 0;
+    const QByteArray path = LaterPrefix + QByteArray::number(++made) + '/';
+    evaluate(pane, QStringLiteral("fetch('%1').catch(() => 0); 1").arg(server.url(path).toString()));
+    return waitUntil([&] { return server.wasRequested(path); }, 15000);
+}
+
+QList<QByteArray> requestsBesidesLater(const TestHttpServer &server)
+{
+    QList<QByteArray> paths = server.pathsRequested();
+    paths.removeIf([](const QByteArray &path) { return path.startsWith(LaterPrefix); });
+    return paths;
 }
 
 QSet<QWidget *> visibleTopLevels()

@@ -1,4 +1,4 @@
-#include "ReadingKit.h"
+#include <ReadingKit.h>
 
 #include <FindBar.h>
 

@@ -21,6 +21,15 @@ QVariant evaluate(BrowserPane *pane, const QString &script);
 // then load seconds later than they should.)
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 
+// A request the page makes after everything the test set off before: the page fetches an address of
+// the server no one asked for before, and this returns once the server has it (false after 15 s).
+// What the test did earlier has reached the engine by then, so a request it has not caused by now
+// it will not cause.
+bool laterRequestArrives(BrowserPane *pane, const TestHttpServer &server);
+
+// The paths the server was asked for, those of laterRequestArrives() left out.
+QList<QByteArray> requestsBesidesLater(const TestHttpServer &server);
+
 // The top-level widgets on screen now: a window or a dialog that a page opened shows up here.
 QSet<QWidget *> visibleTopLevels();
 
