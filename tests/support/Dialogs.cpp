@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +172,27 @@ void PopupWatch::look()
         else
             modal->close();
     }
+}
+
+void answerSaveDialog(SaveAnswer *seen, const QString &name)
+{
+    onNextModal(
+        [seen, name](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog)
+                return;
+            seen->asked = true;
+            seen->folder = dialog->directory().absolutePath();
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            seen->suggested = edit ? edit->text() : QString();
+            if (name.isEmpty() || !edit) {
+                dialog->reject();
+                return;
+            }
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        30000);
 }
 
 } // namespace lorvik::test

@@ -49,6 +49,17 @@ void answerNextMenu(const QString &choose, QStringList *itemsSeen = nullptr, int
 // Runs the given action on the next modal widget that appears (a dialog, a file dialog).
 void onNextModal(std::function<void(QWidget *)> action, int timeoutMs = 10000);
 
+// What the program's save dialog showed, and the answer given to it the way a person gives it: a
+// name typed into its name field and Enter, or Cancel for an empty name. Call before the code that
+// opens the dialog.
+struct SaveAnswer
+{
+    bool asked = false;
+    QString folder;    // where the dialog started
+    QString suggested; // the name it offered
+};
+void answerSaveDialog(SaveAnswer *seen, const QString &name);
+
 // Waits until everything the event loop held when it was called has been handled: what the key or
 // click just sent set off, at once or queued, has happened by then, so what has not happened will
 // not. False when the loop did not get there within the time.

@@ -72,35 +72,6 @@ QByteArray onePagePdf()
     return pdf;
 }
 
-// What the save dialog showed, and the answer given to it the way a person gives it: a name typed
-// into its name field and Enter, or Cancel.
-struct SaveAnswer
-{
-    bool asked = false;
-    QString folder;    // where the dialog started
-    QString suggested; // the name it offered
-};
-void answerSaveDialog(SaveAnswer *seen, const QString &name)
-{
-    onNextModal(
-        [seen, name](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog)
-                return;
-            seen->asked = true;
-            seen->folder = dialog->directory().absolutePath();
-            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            seen->suggested = edit ? edit->text() : QString();
-            if (name.isEmpty() || !edit) {
-                dialog->reject();
-                return;
-            }
-            edit->setText(name);
-            QTest::keyClick(edit, Qt::Key_Return);
-        },
-        30000);
-}
-
 QStringList *g_warnings = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
