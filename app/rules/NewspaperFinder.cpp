@@ -44,7 +44,7 @@ template <typename F> void forEachCharacter(const QString &text, F f)
 const std::vector<std::uint8_t> &syllableLengths()
 {
     static const std::vector<std::uint8_t> lengths = [] {
-        std::vector<std::uint8_t> l(size_t(pinyin::syllableCount()));
+        std::vector<std::uint8_t> l(static_cast<size_t>(pinyin::syllableCount()));
         for (int s = 0; s < pinyin::syllableCount(); ++s)
             l[size_t(s)] = std::uint8_t(pinyin::syllable(s).size());
         return l;
