@@ -93,7 +93,8 @@ struct CachedFile
 {
     QByteArray nativePath;
     FileStamp stamp;
-    ProfileIndex index;
+    // Shared with the snapshots taken of it, which keep it after the cache has moved on.
+    std::shared_ptr<const ProfileIndex> index;
     bool racy = false;
     QByteArray content; // kept only while racy
 };
@@ -337,7 +338,7 @@ namespace {
 
 // The parsed file at path, read again only when it changed on disk; null when there is no file to
 // read. Called with the cache's lock held.
-const ProfileIndex *cachedIndex(Cache &c, const QString &path)
+const std::shared_ptr<const ProfileIndex> *cachedIndex(Cache &c, const QString &path)
 {
     auto it = c.files.find(path);
     const QByteArray nativePath = it != c.files.end() ? it->second.nativePath : QFile::encodeName(path);
@@ -369,8 +370,12 @@ const ProfileIndex *cachedIndex(Cache &c, const QString &path)
             if (it == c.files.end() && c.files.size() >= 32)
                 c.files.clear();
             it = c.files
-                     .insert_or_assign(path,
-                                       CachedFile{nativePath, stamp, ProfileIndex::parse(*content), racy, {}})
+                     .insert_or_assign(
+                         path, CachedFile{nativePath,
+                                          stamp,
+                                          std::make_shared<const ProfileIndex>(ProfileIndex::parse(*content)),
+                                          racy,
+                                          {}})
                      .first;
         }
         it->second.racy = racy;
@@ -387,8 +392,23 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    const ProfileIndex *index = cachedIndex(c, path);
-    const ProfileIndex::Entry *entry = index ? index->find(section, key) : nullptr;
+    const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path);
+    const ProfileIndex::Entry *entry = index ? (*index)->find(section, key) : nullptr;
+    return cutToProfileLimit(entry ? entry->value : defaultValue);
+}
+
+ProfileSnapshot::ProfileSnapshot(const QString &path)
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    if (const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path))
+        m_index = *index;
+}
+
+QByteArray ProfileSnapshot::value(const QByteArray &section, const QByteArray &key,
+                                  const QByteArray &defaultValue) const
+{
+    const ProfileIndex::Entry *entry = m_index ? m_index->find(section, key) : nullptr;
     return cutToProfileLimit(entry ? entry->value : defaultValue);
 }
 
@@ -553,8 +573,8 @@ std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByte
     std::vector<std::pair<QByteArray, QByteArray>> values;
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    if (const ProfileIndex *index = cachedIndex(c, path)) {
-        for (auto &[key, entry] : index->entries(section))
+    if (const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path)) {
+        for (auto &[key, entry] : (*index)->entries(section))
             values.emplace_back(std::move(key), cutToProfileLimit(entry.value));
     }
     return values;

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -60,6 +61,22 @@ constexpr qsizetype ProfileValueLimit = 299;
 // changed on disk, so a loop over thousands of keys reads the file once.
 QByteArray profileString(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
                          const QString &path);
+
+class ProfileIndex;
+
+// One look at a profile file: its values as profileString gave them when the snapshot was taken,
+// however the file changes afterwards; as if no file when there was none to read. For a stage that
+// asks thousands of values of one file: the file is looked at (and read and parsed if it changed)
+// once, not at every value, and the values agree with one another.
+class ProfileSnapshot
+{
+public:
+    explicit ProfileSnapshot(const QString &path);
+    QByteArray value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const;
+
+private:
+    std::shared_ptr<const ProfileIndex> m_index;
+};
 
 struct ProfileWrite
 {
