@@ -188,6 +188,13 @@ bool isStorableWrite(const ProfileWrite &w)
 
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
 
+// A name asked for, folded as foldProfileName folds it; one that needs no folding is shared, not
+// copied: a catalog asks thousands.
+QByteArray foldedAskedName(const QByteArray &name)
+{
+    return isFolded(name) ? name : foldProfileName(name);
+}
+
 } // namespace
 
 QByteArray trimBlanks(const QByteArray &text)
@@ -292,10 +299,10 @@ ProfileIndex ProfileIndex::parse(const QByteArray &content)
 
 const ProfileIndex::Entry *ProfileIndex::find(const QByteArray &section, const QByteArray &key) const
 {
-    const auto s = m_sections.find(foldProfileName(section));
+    const auto s = m_sections.find(foldedAskedName(section));
     if (s == m_sections.end())
         return nullptr;
-    const auto e = s->second.find(foldProfileName(key));
+    const auto e = s->second.find(foldedAskedName(key));
     return e == s->second.end() ? nullptr : &e->second;
 }
 
