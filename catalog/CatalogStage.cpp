@@ -3,6 +3,7 @@
 #include "CatalogLog.h"
 
 #include <PlatformLog.h>
+#include <Profile.h>
 
 #include <QFile>
 
@@ -11,13 +12,13 @@
 
 namespace lorvik {
 
-std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
+namespace {
+
+std::vector<CatalogNode> loadCatalogWith(const QString &catalogPath, const CatalogValueReader &read)
 {
     std::vector<CatalogNode> nodes;
     forEachCatalogEntry(
-        [&](const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) {
-            return read(section, key, defaultValue, catalogPath);
-        },
+        read,
         [&](qint16 i, const QByteArray &name) {
             nodes.push_back({'_' + QByteArray::number(i), {}, name, static_cast<qint16>(i - 1)});
         },
@@ -36,6 +37,25 @@ std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
             << QStringLiteral("%1：目录中没有载入任何分类：%2").arg(catalogPath, reason);
     }
     return nodes;
+}
+
+} // namespace
+
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath)
+{
+    const ProfileSnapshot catalog(catalogPath);
+    return loadCatalogWith(
+        catalogPath, [&](const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) {
+            return catalog.value(section, key, defaultValue);
+        });
+}
+
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read)
+{
+    return loadCatalogWith(
+        catalogPath, [&](const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) {
+            return read(section, key, defaultValue, catalogPath);
+        });
 }
 
 } // namespace lorvik

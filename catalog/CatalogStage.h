@@ -26,9 +26,13 @@ struct CatalogNode
 // newspaper of section "1" whose entry has a comma and whose first field is the exact key text of a
 // loaded category (forEachCatalogEntry). A "num" that is absent, not a whole number or not above 0
 // loads nothing for its section; a missing file gives no nodes, and a catalog without categories is
-// logged (lcCatalog). Every value is read through read (ReadIni unless told).
+// logged (lcCatalog). The values are ReadIni's, from one look at the file (ProfileSnapshot): a
+// catalog rewritten meanwhile gives the old nodes or the new ones, never a mix.
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath);
+
+// The same with every value read through read, one call per value.
 using IniReader = QByteArray (*)(const QByteArray &section, const QByteArray &key,
                                  const QByteArray &defaultValue, const QString &file);
-std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read = ReadIni);
+std::vector<CatalogNode> loadCatalog(const QString &catalogPath, IniReader read);
 
 } // namespace lorvik

@@ -93,7 +93,8 @@ struct CachedFile
 {
     QByteArray nativePath;
     FileStamp stamp;
-    ProfileIndex index;
+    // Shared with the snapshots taken of it, which keep it after the cache has moved on.
+    std::shared_ptr<const ProfileIndex> index;
     bool racy = false;
     QByteArray content; // kept only while racy
 };
@@ -186,6 +187,13 @@ bool isStorableWrite(const ProfileWrite &w)
 }
 
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
+
+// A name asked for, folded as foldProfileName folds it; one that needs no folding is shared, not
+// copied: a catalog asks thousands.
+QByteArray foldedAskedName(const QByteArray &name)
+{
+    return isFolded(name) ? name : foldProfileName(name);
+}
 
 } // namespace
 
@@ -291,10 +299,10 @@ ProfileIndex ProfileIndex::parse(const QByteArray &content)
 
 const ProfileIndex::Entry *ProfileIndex::find(const QByteArray &section, const QByteArray &key) const
 {
-    const auto s = m_sections.find(foldProfileName(section));
+    const auto s = m_sections.find(foldedAskedName(section));
     if (s == m_sections.end())
         return nullptr;
-    const auto e = s->second.find(foldProfileName(key));
+    const auto e = s->second.find(foldedAskedName(key));
     return e == s->second.end() ? nullptr : &e->second;
 }
 
@@ -337,7 +345,7 @@ namespace {
 
 // The parsed file at path, read again only when it changed on disk; null when there is no file to
 // read. Called with the cache's lock held.
-const ProfileIndex *cachedIndex(Cache &c, const QString &path)
+const std::shared_ptr<const ProfileIndex> *cachedIndex(Cache &c, const QString &path)
 {
     auto it = c.files.find(path);
     const QByteArray nativePath = it != c.files.end() ? it->second.nativePath : QFile::encodeName(path);
@@ -369,8 +377,12 @@ const ProfileIndex *cachedIndex(Cache &c, const QString &path)
             if (it == c.files.end() && c.files.size() >= 32)
                 c.files.clear();
             it = c.files
-                     .insert_or_assign(path,
-                                       CachedFile{nativePath, stamp, ProfileIndex::parse(*content), racy, {}})
+                     .insert_or_assign(
+                         path, CachedFile{nativePath,
+                                          stamp,
+                                          std::make_shared<const ProfileIndex>(ProfileIndex::parse(*content)),
+                                          racy,
+                                          {}})
                      .first;
         }
         it->second.racy = racy;
@@ -387,8 +399,23 @@ QByteArray profileString(const QByteArray &section, const QByteArray &key, const
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    const ProfileIndex *index = cachedIndex(c, path);
-    const ProfileIndex::Entry *entry = index ? index->find(section, key) : nullptr;
+    const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path);
+    const ProfileIndex::Entry *entry = index ? (*index)->find(section, key) : nullptr;
+    return cutToProfileLimit(entry ? entry->value : defaultValue);
+}
+
+ProfileSnapshot::ProfileSnapshot(const QString &path)
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    if (const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path))
+        m_index = *index;
+}
+
+QByteArray ProfileSnapshot::value(const QByteArray &section, const QByteArray &key,
+                                  const QByteArray &defaultValue) const
+{
+    const ProfileIndex::Entry *entry = m_index ? m_index->find(section, key) : nullptr;
     return cutToProfileLimit(entry ? entry->value : defaultValue);
 }
 
@@ -564,25 +591,9 @@ std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByte
 {
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
-    if (const ProfileIndex *index = cachedIndex(c, path))
-        return limitedEntries(*index, section);
+    if (const std::shared_ptr<const ProfileIndex> *index = cachedIndex(c, path))
+        return limitedEntries(**index, section);
     return {};
-}
-
-ProfileSnapshot ProfileSnapshot::read(const QString &path)
-{
-    ProfileSnapshot snapshot;
-    Cache &c = cache();
-    std::lock_guard lock(c.mutex);
-    if (const ProfileIndex *index = cachedIndex(c, path))
-        snapshot.m_index = std::make_shared<const ProfileIndex>(*index);
-    return snapshot;
-}
-
-QByteArray ProfileSnapshot::value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const
-{
-    const ProfileIndex::Entry *entry = m_index ? m_index->find(section, key) : nullptr;
-    return cutToProfileLimit(entry ? entry->value : defaultValue);
 }
 
 std::vector<std::pair<QByteArray, QByteArray>> ProfileSnapshot::entries(const QByteArray &section) const

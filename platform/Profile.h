@@ -62,6 +62,29 @@ constexpr qsizetype ProfileValueLimit = 299;
 QByteArray profileString(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue,
                          const QString &path);
 
+class ProfileIndex;
+
+// One look at a profile file: its values as profileString gave them when the snapshot was taken,
+// however the file changes afterwards; as if no file when there was none to read. For a stage that
+// asks thousands of values of one file: the file is looked at (and read and parsed if it changed)
+// once, not at every value, and the values agree with one another.
+//
+// Every key of a section comes as profileSectionEntries gives them. An empty snapshot (made without
+// a path) is a file that is not there: every value its default.
+class ProfileSnapshot
+{
+public:
+    ProfileSnapshot() = default;
+    explicit ProfileSnapshot(const QString &path);
+    static ProfileSnapshot read(const QString &path) { return ProfileSnapshot(path); }
+
+    QByteArray value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const;
+    std::vector<std::pair<QByteArray, QByteArray>> entries(const QByteArray &section) const;
+
+private:
+    std::shared_ptr<const ProfileIndex> m_index;
+};
+
 struct ProfileWrite
 {
     QByteArray section;
@@ -165,20 +188,5 @@ ProfileReadCounts profileReadCounts();
 std::vector<std::pair<QByteArray, QByteArray>> profileSectionEntries(const QByteArray &section,
                                                                      const QString &path);
 
-// A profile file as it stood when it was read: the values profileString and profileSectionEntries
-// gave for it then, answered without going back to the file. An absent or unreadable file gives an
-// empty snapshot (every value its default). Copies share the parsed file.
-class ProfileSnapshot
-{
-public:
-    ProfileSnapshot() = default;
-    static ProfileSnapshot read(const QString &path);
-
-    QByteArray value(const QByteArray &section, const QByteArray &key, const QByteArray &defaultValue) const;
-    std::vector<std::pair<QByteArray, QByteArray>> entries(const QByteArray &section) const;
-
-private:
-    std::shared_ptr<const ProfileIndex> m_index;
-};
 
 } // namespace lorvik

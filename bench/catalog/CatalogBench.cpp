@@ -104,6 +104,7 @@ struct StageRun
     int treeItems = 0;
 };
 
+// The program's catalog stage when read is null, else the stage with every value read through read.
 StageRun runStage(const QString &path, IniReader read)
 {
     StageRun run;
@@ -111,7 +112,7 @@ StageRun runStage(const QString &path, IniReader read)
     const quint64 referenceBefore = referenceReads;
     QElapsedTimer timer;
     timer.start();
-    const std::vector<CatalogNode> nodes = loadCatalog(path, read);
+    const std::vector<CatalogNode> nodes = read ? loadCatalog(path, read) : loadCatalog(path);
     run.loadNs = timer.nsecsElapsed();
     QTreeWidget tree;
     tree.setHeaderHidden(true);
@@ -146,7 +147,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < Runs; ++r) {
         const QString path = dir.filePath(QStringLiteral("lorvik%1.dll").arg(r));
         writeAged(path, catalog);
-        runs.push_back(runStage(path, ReadIni));
+        runs.push_back(runStage(path, nullptr));
     }
     std::sort(runs.begin(), runs.end(),
               [](const StageRun &a, const StageRun &b) { return a.loadNs + a.fillNs < b.loadNs + b.fillNs; });
@@ -165,7 +166,7 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly);
         f.write(catalog);
         f.close();
-        const StageRun run = runStage(fresh, ReadIni);
+        const StageRun run = runStage(fresh, nullptr);
         std::printf("catalog stage on a file written just before: loadCatalog %.2f ms; file read %llu times, "
                     "parsed %llu times\n",
                     ms(run.loadNs), static_cast<unsigned long long>(run.reads),
