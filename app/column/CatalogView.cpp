@@ -1,5 +1,9 @@
 #include "CatalogView.h"
 
+#include "Geometry.h"
+#include "PaperSearch.h"
+#include "RoomAbove.h"
+
 #include "CatalogTree.h"
 #include "Keys.h"
 #include "Menus.h"
@@ -31,7 +35,9 @@ qint16 tagOf(const QTreeWidgetItem *item)
 
 CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
 {
-    TVList = new QTreeWidget(host);
+    auto *tree = new RoomAbove<QTreeWidget>(host);
+    tree->setRoomAbove(twipsToPixels(PaperSearch::HeightTwips));
+    TVList = tree;
     TVList->setObjectName(QStringLiteral("TVList"));
     TVList->setHeaderLabel(ColumnHeading);
     TVList->setHeaderHidden(true);
@@ -44,6 +50,12 @@ CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
 void CatalogView::load(const QString &catalogPath)
 {
     fillCatalogTree(TVList, loadCatalog(catalogPath));
+}
+
+void CatalogView::openNewspaper(QTreeWidgetItem *item)
+{
+    TVList->setCurrentItem(item);
+    openSelectedNewspaper();
 }
 
 qint16 CatalogView::ShowTreeMenu()

@@ -25,6 +25,9 @@ public:
     // Fills the tree from the catalog file (the load's second stage).
     void load(const QString &catalogPath);
 
+    // Selects the newspaper's row and opens it, as a click on it does.
+    void openNewspaper(QTreeWidgetItem *item);
+
     // The tree's context menu at the pointer; the chosen item's id (TreeMenuId), 0 for none.
     qint16 ShowTreeMenu();
     // The same menu opened from the keyboard, at the screen position at.

@@ -4,6 +4,8 @@
 #include "Geometry.h"
 #include "Keys.h"
 #include "Menus.h"
+#include "PaperSearch.h"
+#include "RoomAbove.h"
 #include "Messages.h"
 #include "NameTips.h"
 
@@ -22,7 +24,9 @@ const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏
 
 FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
 {
-    lstSC = new QListWidget(host);
+    auto *list = new RoomAbove<QListWidget>(host);
+    list->setRoomAbove(twipsToPixels(PaperSearch::HeightTwips));
+    lstSC = list;
     lstSC->setObjectName(QStringLiteral("lstSC"));
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);
     // A row shows the favourite's name; the spaces and the index after it stay in the item's text.
@@ -53,9 +57,18 @@ void FavouritesView::add(const QString &name, qint16 index)
     showEntries(m_favourites.size() - 1);
 }
 
+void FavouritesView::open(int row)
+{
+    if (row < 0 || row >= lstSC->count())
+        return;
+    lstSC->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    handleFavEnter();
+}
+
 // The list shows the favourites from row first on, which it does not show yet.
 void FavouritesView::showEntries(qsizetype first)
 {
+    Q_EMIT favouritesChanged();
     lstSC->addItems(m_favourites.entries().mid(first));
     // A screen reader reads a row by the name it shows, not the spaces and the index that follow it.
     // The rows look the same with it, so the view is not told (thousands of favourites load at once).
@@ -160,6 +173,7 @@ void FavouritesView::handleFavMenuChoice(qint16 id)
                 const QSignalBlocker quiet(lstSC);
                 const int row = lstSC->row(item);
                 m_favourites.remove(row);
+                Q_EMIT favouritesChanged();
                 delete lstSC->takeItem(row);
                 lstSC->setCurrentRow(-1);
             }
@@ -169,6 +183,7 @@ void FavouritesView::handleFavMenuChoice(qint16 id)
         if (askYesNo(m_host, DeleteAllQuestion)) {
             m_favourites.clear();
             lstSC->clear();
+            Q_EMIT favouritesChanged();
         }
         break;
     default:

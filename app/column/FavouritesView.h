@@ -35,6 +35,9 @@ public:
     // Appends a favourite entry for the newspaper.
     void add(const QString &name, qint16 index);
 
+    // Opens the favourite in the row as selecting it (or Enter on it) does.
+    void open(int row);
+
     // The list's context menu at the pointer; the chosen item's id (FavMenuId), 0 for none.
     qint16 ShowFavMenu();
     // The same menu opened from the keyboard, at the screen position at.
@@ -44,6 +47,8 @@ Q_SIGNALS:
     // A favourite was opened (selected, clicked again, or Enter on it): its index (none when the entry
     // holds no valid one) and its name.
     void favouriteOpened(std::optional<qint16> index, const QString &name);
+    // Favourites were added, read or deleted.
+    void favouritesChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,6 +4,7 @@
 #include "FavouritesView.h"
 #include "Favourites.h"
 #include "Geometry.h"
+#include "PaperSearch.h"
 
 #include <QButtonGroup>
 #include <QListWidget>
@@ -21,7 +22,7 @@ const QString ViewChoiceName = QStringLiteral("视图");
 
 } // namespace
 
-LeftColumn::LeftColumn(QWidget *host) : QObject(host)
+LeftColumn::LeftColumn(QWidget *host, PageKeys *keys) : QObject(host)
 {
     Frame1 = new QWidget(host);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -55,6 +56,14 @@ LeftColumn::LeftColumn(QWidget *host) : QObject(host)
             [this](qint16 index, const QString &name) { Q_EMIT newspaperChosen(index, name); });
     connect(m_catalog, &CatalogView::favouriteRequested, m_favourites, &FavouritesView::add);
     connect(m_favourites, &FavouritesView::favouriteOpened, this, &LeftColumn::newspaperChosen);
+
+    m_search = new PaperSearch(host, m_catalog, m_favourites, keys);
+    connect(m_favourites, &FavouritesView::favouritesChanged, m_search, &PaperSearch::favouritesChanged);
+}
+
+QWidget *LeftColumn::searchField() const
+{
+    return m_search->field();
 }
 
 QTreeWidget *LeftColumn::tree() const
@@ -70,6 +79,7 @@ QListWidget *LeftColumn::list() const
 void LeftColumn::loadCatalog(const QString &catalogPath)
 {
     m_catalog->load(catalogPath);
+    m_search->indexCatalog();
 }
 
 void LeftColumn::loadFavourites(const ProfileSnapshot &config)
@@ -95,6 +105,7 @@ std::vector<ProfileWrite> LeftColumn::settingsWrites() const
 void LeftColumn::handleOptClick(int index)
 {
     const bool catalog = index == 0;
+    m_search->setCatalogShown(catalog);
     list()->setVisible(!catalog);
     tree()->setVisible(catalog);
 }

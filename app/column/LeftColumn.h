@@ -17,22 +17,25 @@ namespace lorvik {
 
 class CatalogView;
 class FavouritesView;
+class PageKeys;
+class PaperSearch;
 
 // The left column: the two buttons that switch it between the catalog and the favourites (opt, in
-// Frame1), the catalog view and the favourites view under them, and what config.ini keeps of them
-// (the favourites and the view choice). The widgets are children of the host window, which places
-// them.
+// Frame1), the catalog view and the favourites view under them, the search field over both, and what
+// config.ini keeps of them (the favourites and the view choice). The widgets are children of the
+// host window, which places them; its keys join the window's page keys.
 class LeftColumn : public QObject, public SettingsOwner
 {
     Q_OBJECT
 
 public:
-    explicit LeftColumn(QWidget *host);
+    LeftColumn(QWidget *host, PageKeys *keys);
 
     QWidget *viewButtons() const { return Frame1; }
     QPushButton *viewButton(int index) const { return opt[index]; }
     QTreeWidget *tree() const;
     QListWidget *list() const;
+    QWidget *searchField() const;
 
     // Fills the tree from the catalog file (the load's second stage).
     void loadCatalog(const QString &catalogPath);
@@ -57,6 +60,7 @@ private:
     QButtonGroup *m_optGroup = nullptr;
     FavouritesView *m_favourites = nullptr;
     CatalogView *m_catalog = nullptr;
+    PaperSearch *m_search = nullptr;
 };
 
 } // namespace lorvik

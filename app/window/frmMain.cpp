@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "PageCapture.h"
 #include "PageKeys.h"
+#include "PaperSearch.h"
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
@@ -57,7 +58,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     m_keys = new PageKeys(this);
     m_browser = new BrowserArea({.home = m_options.homePage, .ad = m_options.adPage}, this, m_keys,
                                 m_options.profile, m_options.openInBrowser);
-    m_column = new LeftColumn(this);
+    m_column = new LeftColumn(this, m_keys);
     m_tray = new TrayIcon(this);
     m_capture = new PageCapture(this, m_browser->mainPane(), m_files.capture);
     m_settingsOwners = {m_column};
@@ -97,6 +98,9 @@ void frmMain::layOutControls()
     placeInTwips(m_column->viewButtons(), 0, 1440, 2055, 375);
     placeInTwips(m_column->tree(), 0, 1800, 2295, 6735);
     placeInTwips(m_column->list(), 0, 1800, 2295, 6720);
+    // The search field lies over the top of the tree and the list, which leave it the room.
+    placeInTwips(m_column->searchField(), 0, 1800, 2295, PaperSearch::HeightTwips);
+    m_column->searchField()->raise();
     placeInTwips(m_tray->receiver(), 10320, 5880, 375, 615);
     m_tray->receiver()->lower();
 }
@@ -105,7 +109,7 @@ void frmMain::setFocusOrder()
 {
     // Picture1 and picBar take no focus of their own (one only receives the tray's events, the
     // other only shows the bar's picture): the keyboard reaches the hot spots on the bar instead.
-    QList<QWidget *> order{m_column->tree(),       m_column->list(),      m_column->viewButton(1),
+    QList<QWidget *> order{m_column->searchField(), m_column->tree(),       m_column->list(),      m_column->viewButton(1),
                            m_column->viewButton(0), m_browser->mainPane(), m_browser->findBar(),
                            m_browser->adPane()};
     for (int i = 0; i < BrowserArea::HotSpotCount; ++i)

@@ -376,7 +376,8 @@ void KeyboardTest::tabReachesEveryControl_data()
     // The two view buttons are one stop, as a group of radio buttons is: the arrow keys move between them.
     const QStringList rest{QStringLiteral("opt_1"), QStringLiteral("wb"),    QStringLiteral("webads"),
                            QStringLiteral("img_0"), QStringLiteral("img_1"), QStringLiteral("img_2"),
-                           QStringLiteral("img_3"), QStringLiteral("img_4"), QStringLiteral("img_5")};
+                           QStringLiteral("img_3"), QStringLiteral("img_4"), QStringLiteral("img_5"),
+                           QStringLiteral("paperSearch")};
     QTest::newRow("catalog") << true << QStringList(QStringLiteral("TVList")) + rest;
     QTest::newRow("favourites") << false << QStringList(QStringLiteral("lstSC")) + rest;
 }
