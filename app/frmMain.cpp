@@ -6,6 +6,7 @@
 #include "FavouritesView.h"
 #include "FindBar.h"
 #include "Geometry.h"
+#include "Logging.h"
 #include "Messages.h"
 #include "PageCapture.h"
 #include "PageKeys.h"
@@ -15,6 +16,7 @@
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
+#include <NewspaperAddress.h>
 #include <ProgramFolder.h>
 #include <modMain.h>
 
@@ -259,8 +261,15 @@ void frmMain::keyTableStage()
 void frmMain::openNewspaper(std::optional<qint16> index, const QString &name)
 {
     // Until the key table is filled gethttp gives empty text, and an empty address asks for nothing.
-    if (index)
-        m_browser->open(fromCp936(gethttp(*index, modMain::CatalogPath, m_keyTable)));
+    // Only a web page is opened: a script address would run in the site on screen.
+    if (index) {
+        const QString address = fromCp936(gethttp(*index, modMain::CatalogPath, m_keyTable));
+        const QUrl url = newspaperUrl(address);
+        if (!url.isEmpty())
+            m_browser->open(url.toString());
+        else if (!address.isEmpty())
+            qCWarning(lcApp) << "newspaper" << *index << "not opened: not an http or https address" << address;
+    }
     m_browser->setTitle(name);
 }
 
