@@ -66,8 +66,11 @@ QString safeDownloadName(const QString &suggested)
             kept.append(c);
         }
     }
+    // A leading dot hides the file; Qt's paths and file dialog take a name that starts with ":" for
+    // one of the program's own resources, not a file in the folder.
     qsizetype start = 0;
-    while (start < kept.size() && (kept[start] == QLatin1Char('.') || kept[start].isSpace()))
+    while (start < kept.size() &&
+           (kept[start] == QLatin1Char('.') || kept[start] == QLatin1Char(':') || kept[start].isSpace()))
         ++start;
     qsizetype end = kept.size();
     while (end > start && isTrimmedAtEnd(kept[end - 1]))

@@ -391,6 +391,8 @@ void DownloadsTest::hostileNamesOfferAPlainNameInTheDownloadFolder_data()
         << QStringLiteral("evil");
     QTest::newRow("control characters") << attachment + "filename*=UTF-8''a%0Ab%1B%5B31m%07%C2%9Bevil.txt"
                                         << QByteArray() << QStringLiteral("evil");
+    QTest::newRow("resource prefix") << attachment + "filename=\":evil.txt\"" << QByteArray()
+                                     << QStringLiteral("evil");
     QTest::newRow("only dots") << attachment + "filename=\"..\"" << QByteArray() << QString();
     QTest::newRow("very long") << attachment + "filename=\"" + QByteArray(400, 'e') + ".pdf\"" << QByteArray()
                                << QStringLiteral(".pdf");

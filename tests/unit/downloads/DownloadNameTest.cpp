@@ -46,6 +46,10 @@ TEST(DownloadName, KeepsOnlyAPlainNameFromWhatTheServerSuggested)
         {"\x1b\x07", "下载文件"},
         {"😀 表情.png", "😀 表情.png"},
         {"v1.2 final", "v1.2 final"},
+        // never what Qt takes for a resource path
+        {":/data/evil.txt", "evil.txt"},
+        {":evil.txt", "evil.txt"},
+        {".:. :x", "x"},
     };
     for (const Case &c : cases) {
         const QString suggested = QString::fromUtf8(c.suggested);
@@ -65,15 +69,18 @@ TEST(DownloadName, NeverNamesAnythingButAFileInTheFolder)
         QStringLiteral(". ./ .."),
         QString(QChar(0)) + QStringLiteral("/.."),
         QStringLiteral("a/\u202e.."),
+        QStringLiteral(":..."),
     };
-    const QDir folder(QStringLiteral("/home/reader/下载"));
+    const QString folder = QStringLiteral("/home/reader/下载");
     for (const QString &name : hostile) {
         SCOPED_TRACE(name.toStdString());
         const QString safe = safeDownloadName(name);
         EXPECT_FALSE(safe.isEmpty());
         EXPECT_FALSE(safe.contains(u'/') || safe.contains(u'\\'));
         EXPECT_FALSE(safe.startsWith(u'.'));
-        EXPECT_EQ(QDir::cleanPath(folder.filePath(safe)), folder.filePath(safe));
+        const QString path = folder + u'/' + safe;
+        EXPECT_EQ(QDir::cleanPath(path), path);
+        EXPECT_EQ(QDir(folder).filePath(safe), path);
     }
 }
 
