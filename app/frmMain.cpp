@@ -268,7 +268,8 @@ void frmMain::openNewspaper(std::optional<qint16> index, const QString &name)
         if (!url.isEmpty())
             m_browser->open(url.toString());
         else if (!address.isEmpty())
-            qCWarning(lcApp) << "newspaper" << *index << "not opened: not an http or https address" << address;
+            qCWarning(lcApp) << "newspaper" << *index << "not opened: not an http or https address"
+                             << address;
     }
     m_browser->setTitle(name);
 }
