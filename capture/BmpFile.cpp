@@ -102,7 +102,7 @@ CaptureResult writeBmp24(const QString &path, const QImage &image)
 
     // The capture file is scratch, redone at every capture, so it is not forced to disk; whatever
     // stands under its name is replaced, a link included, so a capture writes nothing elsewhere.
-    const WriteResult written = writeFileAtomically(path, file, FileKind::Scratch);
+    const WriteResult written = writeFileAtomically(path, file, FileKind::Scratch, NewFileAccess::OwnerOnly);
     if (!written) {
         qCWarning(lcCapture).noquote()
             << QStringLiteral("%1：截图文件无法写入：%2").arg(path, written.reason());

@@ -33,7 +33,8 @@ QByteArray bmpHeaders(qint32 width, qint32 height);
 // blue-green-red, each padded with zeros to its stride. The file is replaced whole, as a scratch file
 // (writeFileAtomically with FileKind::Scratch: not forced to disk, a link in its place replaced
 // rather than written through), so a failed write leaves the old file untouched and no temporary
-// file behind; the failure is logged with the system's reason.
+// file behind; the failure is logged with the system's reason. A new file, a picture of whatever
+// the reader was reading, is the user's alone (0600).
 [[nodiscard]] CaptureResult writeBmp24(const QString &path, const QImage &image);
 
 } // namespace lorvik

@@ -21,11 +21,11 @@ int lastError()
     return errno != 0 ? errno : EIO;
 }
 
-mode_t newFileMode()
+mode_t newFileMode(NewFileAccess access)
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return (access == NewFileAccess::OwnerOnly ? 0600 : 0666) & ~mask;
 }
 
 int fillAndSync(int fd, mode_t mode, const FileContent &fill, FileKind kind)
@@ -165,13 +165,15 @@ int FileSink::write(QByteArrayView bytes)
     return 0;
 }
 
-WriteResult writeFileAtomically(const QString &path, const QByteArray &content, FileKind kind)
+WriteResult writeFileAtomically(const QString &path, const QByteArray &content, FileKind kind,
+                                NewFileAccess access)
 {
     return fillFileAtomically(
-        path, [&content](FileSink &sink) { return sink.write(content); }, kind);
+        path, [&content](FileSink &sink) { return sink.write(content); }, kind, access);
 }
 
-WriteResult fillFileAtomically(const QString &path, const FileContent &fill, FileKind kind)
+WriteResult fillFileAtomically(const QString &path, const FileContent &fill, FileKind kind,
+                               NewFileAccess access)
 {
     QByteArray target = QFile::encodeName(path);
     if (target.isEmpty())
@@ -203,7 +205,7 @@ WriteResult fillFileAtomically(const QString &path, const FileContent &fill, Fil
     const QByteArray name = target.mid(slash + 1);
     const QByteArray hidden = folder + (folder.endsWith('/') ? "." : "/.") + name;
     const QByteArray pattern = hidden + ".XXXXXX";
-    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
+    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode(access);
     const Attempt unnamed = replaceThroughUnnamed(folder, hidden + ".new", target, mode, fill, kind);
     if (unnamed.outcome == Attempt::Failed)
         return WriteResult::failed(unnamed.error);

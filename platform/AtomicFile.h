@@ -40,15 +40,22 @@ enum class FileKind {
     Scratch,
 };
 
+// Who may read a file the write creates. A replaced file always keeps the permissions it had.
+enum class NewFileAccess {
+    Usual,     // as the user's file-creation mask allows
+    OwnerOnly, // the user alone (0600): settings and pictures of what the reader was reading
+};
+
 // Replaces the file's content in one step: the bytes go to a temporary file in the same folder, which
 // is then renamed over the file. The temporary file has no name until it is complete (O_TMPFILE,
 // where the file system allows it), so a process killed while it writes leaves nothing behind. Every
 // byte is checked on its way out; on any failure (a full disk, a folder that may not be written) the
 // temporary file is removed, the old file stays whole and the result carries the reason. A new file
-// gets the usual permissions, a replaced one keeps its own; links are handled as kind says. A folder
+// gets the permissions access says, a replaced one keeps its own; links are handled as kind says. A folder
 // is never replaced (EISDIR). Logs nothing: the caller knows what the file is for and says so.
 [[nodiscard]] WriteResult writeFileAtomically(const QString &path, const QByteArray &content,
-                                              FileKind kind = FileKind::Durable);
+                                              FileKind kind = FileKind::Durable,
+                                              NewFileAccess access = NewFileAccess::Usual);
 
 // Where content produced piece by piece goes: write() hands every byte on, and gives 0 or the error
 // number of the write that failed.
@@ -70,6 +77,7 @@ using FileContent = std::function<int(FileSink &sink)>;
 // writeFileAtomically for content too large to hold at once (a copy of a file): the same steps and
 // guarantees, the content produced by fill.
 [[nodiscard]] WriteResult fillFileAtomically(const QString &path, const FileContent &fill,
-                                             FileKind kind = FileKind::Durable);
+                                             FileKind kind = FileKind::Durable,
+                                             NewFileAccess access = NewFileAccess::Usual);
 
 } // namespace lorvik

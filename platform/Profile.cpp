@@ -538,7 +538,8 @@ WriteResult writeProfileStrings(const QString &path, const std::vector<ProfileWr
     if (!updated)
         return failed(EINVAL, "名称或值含有换行、空字符或不能写在一行上的字符，未写入");
 
-    const WriteResult written = writeFileAtomically(path, *updated);
+    const WriteResult written =
+        writeFileAtomically(path, *updated, FileKind::Durable, NewFileAccess::OwnerOnly);
     {
         Cache &c = cache();
         std::lock_guard lock(c.mutex);

@@ -96,7 +96,8 @@ struct ProfileWrite
 // "[section]" and "key=value" lines ended by CRLF; a new section goes at the end of the file; a new
 // key right after the last key line of its section; an existing key gets the new value on its own
 // line and keeps its spelling. Every other byte stays as it was (a last line without a line end gets
-// one). Values are written as given; names lose surrounding blanks. The file is replaced in one step
+// one). Values are written as given; names lose surrounding blanks. A new file is the user's alone
+// (0600); a replaced one keeps its permissions. The file is replaced in one step
 // (writeFileAtomically), so a failed write leaves the old file whole; the result then carries the
 // system's reason (EINVAL for a name or value that cannot be stored on a line), and the failure is
 // logged (lcProfile) with the path.

@@ -4,6 +4,7 @@
 
 #include "CatalogProbe.h"
 #include "CatalogTool.h"
+#include "TerminalText.h"
 
 #include <AtomicFile.h>
 
@@ -31,10 +32,17 @@ const char Usage[] =
     "  lorvik-catalog probe 目录或源文件 [--json] [--allow-local] [--timeout 秒]\n"
     "                                            访问每份报纸的地址，报告能否打开、是否已迁移\n";
 
-void say(std::FILE *stream, const QString &text)
+void writeOut(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+}
+
+// Every report carries names and addresses from a catalog or words from a server, which may hold
+// control characters meant for the reader's terminal: they are shown, never obeyed.
+void say(std::FILE *stream, const QString &text)
+{
+    writeOut(stream, lorvik::printableText(text));
 }
 
 int usage()
@@ -174,10 +182,10 @@ int probe(int argc, char **argv, const QString &path, bool json, bool allowLocal
     clock.start();
     const std::vector<lorvik::ProbeOutcome> outcomes = prober.run(input.targets, [&](std::size_t done) {
         if (terminal)
-            say(stderr, QStringLiteral("\r正在检查：%1/%2").arg(done).arg(total));
+            writeOut(stderr, QStringLiteral("\r正在检查：%1/%2").arg(done).arg(total));
     });
     if (terminal && total > 0)
-        say(stderr, QStringLiteral("\r\033[K"));
+        writeOut(stderr, QStringLiteral("\r\033[K"));
     const qint64 elapsedMs = clock.elapsed();
 
     if (json) {

@@ -6,6 +6,7 @@
 #include "Messages.h"
 
 #include <AtomicFile.h>
+#include <DownloadName.h>
 #include <ProgramFolder.h>
 
 #include <QApplication>
@@ -211,7 +212,9 @@ void Downloads::handleDownloadRequested(QWebEngineDownloadRequest *request)
     if (!m_pages.contains(request->page()))
         return;
     QPointer<QWebEngineDownloadRequest> asked(request);
-    const QString target = chooseSaveName(m_window, QDir(startFolder()).filePath(suggestedName(request)));
+    // The suggested name comes from the server or the page: it names a file, never a folder.
+    const QString target =
+        chooseSaveName(m_window, QDir(startFolder()).filePath(safeDownloadName(suggestedName(request))));
     if (target.isEmpty() || !asked)
         return;
 

@@ -5,6 +5,7 @@
 #include "FindBar.h"
 #include "Geometry.h"
 #include "LeftColumn.h"
+#include "Logging.h"
 #include "Messages.h"
 #include "PageCapture.h"
 #include "PageKeys.h"
@@ -12,6 +13,7 @@
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
+#include <NewspaperAddress.h>
 #include <SettingsOwner.h>
 #include <modMain.h>
 
@@ -210,8 +212,16 @@ void frmMain::keyTableStage()
 void frmMain::openNewspaper(std::optional<qint16> index, const QString &name)
 {
     // Until the key table is filled gethttp gives empty text, and an empty address asks for nothing.
-    if (index)
-        m_browser->open(fromCp936(gethttp(*index, m_files.catalog, m_keyTable)));
+    // Only a web page is opened: a script address would run in the site on screen.
+    if (index) {
+        const QString address = fromCp936(gethttp(*index, m_files.catalog, m_keyTable));
+        const QUrl url = newspaperUrl(address);
+        if (!url.isEmpty())
+            m_browser->open(url.toString());
+        else if (!address.isEmpty())
+            qCWarning(lcApp) << "newspaper" << *index << "not opened: not an http or https address"
+                             << address;
+    }
     m_browser->setTitle(name);
 }
 

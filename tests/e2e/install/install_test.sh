@@ -35,6 +35,7 @@ check "the launcher is installed" test -f "$desktop"
 check "the launcher is valid" desktop-file-validate "$desktop"
 check "the launcher starts the installed program" grep -qx "Exec=\"$home/lorvik\"" "$desktop"
 check "the icon is installed" test -f "$XDG_DATA_HOME/icons/hicolor/scalable/apps/lorvik.svg"
+check "the program folder is the user's alone" test "$(stat -c %a "$home")" = 700
 
 printf '[sc]\r\nnum=1\r\n0=mine,3\r\n' > "$home/config.ini"
 cp "$home/config.ini" "$work/config.before"
@@ -105,6 +106,36 @@ echo "/etc/passwd-like" >> "$home/.lorvik-installed"
 echo mine > "$XDG_DATA_HOME/outside"
 bash "$src/scripts/uninstall-user" >/dev/null
 check "a record reaches nothing outside the folder" test -f "$XDG_DATA_HOME/outside"
+
+# A record replaced by a link: nothing is written through it, and uninstall refuses the folder.
+victim="$work/my home/.bashrc"
+echo "keep me" > "$victim"
+bash "$src/scripts/install-user" "$fake" >/dev/null
+echo capture > "$home/tmp.bmp"
+rm "$home/.lorvik-installed" && ln -s "$victim" "$home/.lorvik-installed"
+bash "$src/scripts/uninstall-user" > "$work/link.out" 2>&1
+status=$?
+check "uninstall refuses a record that is a link" test "$status" -ne 0
+check "the file the link points to is untouched" test "$(cat "$victim")" = "keep me"
+check "the program stays beside a linked record" test -x "$home/lorvik"
+rm "$home/.lorvik-installed"
+(cd "$home" && ls -p | grep -v / | grep -vxE 'config.ini|tmp.bmp') > "$home/.lorvik-installed"
+# The record left for the user's data is a new file: a link planted there after the check is gone,
+# never written through.
+bash "$src/scripts/uninstall-user" >/dev/null
+check "uninstall with data kept leaves a plain record" test -f "$home/.lorvik-installed" -a ! -L "$home/.lorvik-installed"
+check "the kept record is empty" test ! -s "$home/.lorvik-installed"
+check "the victim is still untouched" test "$(cat "$victim")" = "keep me"
+PURGE=1 bash "$src/scripts/uninstall-user" >/dev/null
+
+# A folder someone else made is not made private by an install into it.
+mkdir -m 0755 "$home"
+bash "$src/scripts/install-user" "$fake" >/dev/null
+check "an existing folder without the record keeps its mode" test "$(stat -c %a "$home")" = 755
+chmod 0755 "$home"
+bash "$src/scripts/install-user" "$fake" >/dev/null
+check "a folder install made before is made the user's alone" test "$(stat -c %a "$home")" = 700
+PURGE=1 bash "$src/scripts/uninstall-user" >/dev/null
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

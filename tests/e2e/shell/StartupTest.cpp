@@ -1,10 +1,15 @@
 #include <ProgramRun.h>
 #include <ReliabilityKit.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace lorvik::test;
 
@@ -36,6 +41,7 @@ private Q_SLOTS:
     void withoutASplashFileTheProgramStartsQuietly();
     void aSecondCopySaysSoAndEndsWhileTheFirstRunsOn();
     void sigtermSavesWhatTheRunChangedWithoutAsking();
+    void whatTheRunLeavesIsTheUsersAloneAndItsLockGoes();
 
 private:
     AutolaunchWatch m_buses;
@@ -144,6 +150,50 @@ void StartupTest::sigtermSavesWhatTheRunChangedWithoutAsking()
     QCOMPARE(config.readAll(), QByteArray("; mine\r\n[sc]\r\nnum=1\r\n0=A,1\r\n[system]\r\nsc=1\r\n"));
     // No question was left on screen.
     QVERIFY(windowOf(lorvik->processId(), MessageBoxName).isEmpty());
+}
+
+void StartupTest::whatTheRunLeavesIsTheUsersAloneAndItsLockGoes()
+{
+    // The usual mask, which lets others read new files: the settings and a picture of the page
+    // shown are made for the user alone all the same.
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    // The lock's folder, as the session gives it; the copy takes it from the environment.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] {
+        if (hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+    ProgramRun program;
+    QVERIFY(program.copyProgram());
+    const auto lockFiles = [&runtime] {
+        return QDir(runtime.path())
+            .entryList({QStringLiteral("lorvik-*.lock")}, QDir::AllEntries | QDir::System);
+    };
+
+    QString window;
+    QProcess *lorvik = startShown(program, &window, StartMs);
+    QVERIFY2(!window.isEmpty(), "the main window");
+    QCOMPARE(lockFiles().size(), 1);
+    clickIn(window, FavouritesOption);
+    QVERIFY2(captureAndClosePreview(lorvik->processId(), window), "no capture was previewed");
+    ::kill(static_cast<pid_t>(lorvik->processId()), SIGTERM);
+    QVERIFY2(lorvik->waitForFinished(StartMs), "the program did not end after SIGTERM");
+    QCOMPARE(lorvik->exitCode(), 0);
+
+    for (const char *name : {"config.ini", "tmp.bmp"}) {
+        const QFileInfo file(program.folder() + u'/' + QLatin1String(name));
+        QVERIFY2(file.isFile(), name);
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QVERIFY2(lockFiles().isEmpty(), qPrintable(lockFiles().join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

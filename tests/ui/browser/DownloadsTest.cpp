@@ -101,6 +101,8 @@ private Q_SLOTS:
     void savePageWritesTheFile();
     void pdfShowsInThePaneWithoutADialog();
     void pdfWithoutAViewerIsDownloaded();
+    void hostileNamesOfferAPlainNameInTheDownloadFolder_data();
+    void hostileNamesOfferAPlainNameInTheDownloadFolder();
 
 private:
     // Opens the address in the main pane and waits until the engine is done with it.
@@ -251,8 +253,7 @@ void DownloadsTest::folderThatCannotBeWrittenIsToldAndLeavesNothing()
     answerNextMessageBox(QMessageBox::Ok, &told, 60000);
 
     QVERIFY2(navigateAndWaitForDialog(m_server.url("/files/report.bin"), seen), "no save dialog");
-    QVERIFY2(waitUntil([&] { return told.seen; }, 60000),
-             "no message when the folder refused the file");
+    QVERIFY2(waitUntil([&] { return told.seen; }, 60000), "no message when the folder refused the file");
     QVERIFY2(told.text.startsWith(QStringLiteral("下载失败")) &&
                  told.text.contains(QStringLiteral("没有写入这个文件夹的权限")),
              qPrintable(told.text));
@@ -340,6 +341,63 @@ void DownloadsTest::pdfWithoutAViewerIsDownloaded()
     QCOMPARE(seen.suggested, QStringLiteral("edition.pdf"));
     QVERIFY2(waitUntil([&] { return told.seen; }, 60000), "no message at the end of the download");
     QCOMPARE(readAll(QDir(downloadFolder()).filePath(QStringLiteral("电子版.pdf"))), pdf);
+}
+
+// Names a server or a page suggests, meant to place a file elsewhere or to hide what it is.
+void DownloadsTest::hostileNamesOfferAPlainNameInTheDownloadFolder_data()
+{
+    QTest::addColumn<QByteArray>("disposition"); // the Content-Disposition header, or none
+    QTest::addColumn<QByteArray>("link");        // a link the page's own script clicks, or none
+    QTest::addColumn<QString>("part");           // what the offered name must still hold
+
+    const QByteArray attachment = "attachment; ";
+    QTest::newRow("parent folders") << attachment + "filename=\"../.config/autostart/evil.desktop\""
+                                    << QByteArray() << QStringLiteral("evil");
+    QTest::newRow("absolute") << attachment + "filename=\"/etc/cron.d/evil.sh\"" << QByteArray()
+                              << QStringLiteral("evil");
+    QTest::newRow("backslashes") << attachment + "filename=\"..\\..\\.config\\evil.bat\"" << QByteArray()
+                                 << QStringLiteral("evil");
+    QTest::newRow("encoded dots and slash")
+        << attachment + "filename*=UTF-8''%2e%2e%2f%2e%2e%2f.config%2fevil.txt" << QByteArray()
+        << QStringLiteral("evil");
+    QTest::newRow("control characters") << attachment + "filename*=UTF-8''a%0Ab%1B%5B31m%07%C2%9Bevil.txt"
+                                        << QByteArray() << QStringLiteral("evil");
+    QTest::newRow("resource prefix") << attachment + "filename=\":evil.txt\"" << QByteArray()
+                                     << QStringLiteral("evil");
+    QTest::newRow("only dots") << attachment + "filename=\"..\"" << QByteArray() << QString();
+    QTest::newRow("very long") << attachment + "filename=\"" + QByteArray(400, 'e') + ".pdf\"" << QByteArray()
+                               << QStringLiteral(".pdf");
+    QTest::newRow("page link") << QByteArray() << QByteArray("../../.config/autostart/evil.desktop")
+                               << QStringLiteral("evil");
+}
+
+void DownloadsTest::hostileNamesOfferAPlainNameInTheDownloadFolder()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QByteArray, link);
+    QFETCH(QString, part);
+    m_server.page("/files/data.bin", noise(4 * 1024), "application/octet-stream");
+    m_server.headers("/files/data.bin",
+                     (disposition.isEmpty() ? QByteArray() : "Content-Disposition: " + disposition + "\r\n") +
+                         "Cache-Control: no-store\r\n");
+    m_server.page("/link.html", html("链接", "<a id=\"get\" href=\"/files/data.bin\" download=\"" + link +
+                                                 "\">下载</a><script>document.getElementById('get').click()"
+                                                 "</script>"));
+    SaveAnswer seen;
+    answerSaveDialog(&seen, QString());
+    const QByteArray page = link.isEmpty() ? "/files/data.bin" : "/link.html";
+    QVERIFY2(navigateAndWaitForDialog(m_server.url(page), seen), "no save dialog");
+
+    QCOMPARE(seen.folder, downloadFolder());
+    const QString name = seen.suggested;
+    QVERIFY2(!name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\'), qPrintable(name));
+    QVERIFY2(!name.startsWith(u'.') && !name.endsWith(u'.') && !name.endsWith(u' '), qPrintable(name));
+    for (const QChar c : name)
+        QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));
+    QVERIFY2(name.toUtf8().size() <= 255, qPrintable(QString::number(name.toUtf8().size())));
+    QVERIFY2(name.contains(part), qPrintable(name));
+    QVERIFY2(QDir(downloadFolder()).filePath(name) == QDir::cleanPath(QDir(downloadFolder()).filePath(name)),
+             qPrintable(name));
 }
 
 LORVIK_UI_TEST_MAIN(DownloadsTest)

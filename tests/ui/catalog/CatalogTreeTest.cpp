@@ -3,11 +3,19 @@
 #include <UiTestMain.h>
 
 #include <CatalogTree.h>
+#include <Profile.h>
+#include <gethttp.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using namespace lorvik::test;
@@ -59,6 +67,32 @@ struct Window
     QStringList entries() const { return loaded.entries(); }
 };
 
+// A catalog made by hand, as the catalog tool would never build it: beside a newspaper of the test
+// server, an entry whose address is a script that tells the server it ran (a synchronous request, so
+// that it has arrived before anything the page does next) and one whose address is a local file.
+// Favourites name the two by their indices.
+const QByteArray ScriptAddress = "javascript:void(function(){var x=new XMLHttpRequest();"
+                                 "x.open('GET','/beacon?'+document.cookie,false);x.send()}())";
+const QByteArray FileAddress = "file:///etc/hostname";
+
+QByteArray handMadeCatalog(const TestHttpServer &server)
+{
+    lorvik::KeyTable keys;
+    keys.fill();
+    auto entry = [&](const char *name, const QByteArray &address) {
+        return QByteArray("0,") + name + ',' + lorvik::DecodeStr(address, keys);
+    };
+    const std::vector<lorvik::ProfileWrite> writes{
+        {"0", "num", "1"},
+        {"0", "0", "News"},
+        {"1", "num", "3"},
+        {"1", "0", entry("Daily", server.url("/daily").toEncoded())},
+        {"1", "1", entry("Script", ScriptAddress)},
+        {"1", "2", entry("File", FileAddress)},
+    };
+    return lorvik::applyProfileWrites({}, writes).value_or(QByteArray());
+}
+
 } // namespace
 
 class CatalogTreeTest : public QObject
@@ -74,6 +108,7 @@ private Q_SLOTS:
     void dismissingTheMenuOrAMiddleReleaseDoNothing();
     void keyboardSelectionOpensNothing();
     void withoutASelectedNodeOnlyTheMenuOpens();
+    void onlyWebAddressesOpenFromTheCatalogAndTheFavourites();
 };
 
 void CatalogTreeTest::treeShowsCategoriesWithTheirNewspapers()
@@ -219,6 +254,90 @@ void CatalogTreeTest::withoutASelectedNodeOnlyTheMenuOpens()
     QVERIFY(eventsHandled());
     QCOMPARE(w.list()->count(), 0);
     QCOMPARE(w.title(), Title);
+}
+
+void CatalogTreeTest::onlyWebAddressesOpenFromTheCatalogAndTheFavourites()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.page("/daily", "<html><body>daily</body></html>");
+    server.page("/beacon", "ran");
+    server.page("/barrier", "later");
+    LoadedWindow loaded;
+    loaded.folder.write(QStringLiteral("lorvik.dll"), handMadeCatalog(server));
+    const QString spaces(39, u' ');
+    loaded.folder.write(
+        QStringLiteral("config.ini"),
+        ("[sc]\r\nnum=2\r\n0=Script" + spaces + ",1\r\n1=File" + spaces + ",2\r\n").toLatin1());
+    QVERIFY(loaded.open());
+    loaded.tree()->expandAll();
+    lorvik::BrowserPane *wb = loaded.wb();
+    // What the page on screen holds, asked of the page itself.
+    auto bodyText = [wb] {
+        QString text;
+        bool answered = false;
+        wb->page()->runJavaScript(QStringLiteral("document.body ? document.body.textContent : ''"),
+                                  [&](const QVariant &v) {
+                                      text = v.toString();
+                                      answered = true;
+                                  });
+        return QTest::qWaitFor([&] { return answered; }, 15000) ? text
+                                                                : QStringLiteral("<the page never answered>");
+    };
+
+    // The site on screen, with a cookie a script run in it could read.
+    auto click = [&](QWidget *viewport, const QRect &row) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, row.center());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // two clicks never make a double click
+    };
+    auto treeRow = [&](const char *name) {
+        const QList<QTreeWidgetItem *> found =
+            loaded.tree()->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QRect() : loaded.tree()->visualItemRect(found.first());
+    };
+    click(loaded.tree()->viewport(), treeRow("Daily"));
+    QTRY_COMPARE_WITH_TIMEOUT(wb->url(), server.url("/daily"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(bodyText(), QStringLiteral("daily"), 15000);
+    bool cookieSet = false;
+    wb->page()->runJavaScript(QStringLiteral("document.cookie='session=secret';document.cookie"),
+                              [&cookieSet](const QVariant &v) { cookieSet = v.toString().contains(u'='); });
+    QTRY_VERIFY2_WITH_TIMEOUT(cookieSet, "the page's cookie was not set", 15000);
+
+    // A request the page makes after the clicks have been handled: a script run by any of them has
+    // made its own request before it.
+    int barriers = 0;
+    auto barrier = [&] {
+        const QByteArray path = "/barrier" + QByteArray::number(++barriers);
+        server.page(path, "later");
+        wb->page()->runJavaScript(QStringLiteral("fetch('%1')").arg(QString::fromLatin1(path)));
+        return QTest::qWaitFor([&] { return server.wasRequested(path); }, 30000);
+    };
+    const QRegularExpression refused(QStringLiteral("not opened: not an http or https address"));
+    QSignalSpy loadsStarted(wb->page(), &QWebEnginePage::loadStarted);
+    auto showView = [&](int view) {
+        QTest::mouseClick(loaded.widget<QPushButton>(names::opt.at(view)), Qt::LeftButton);
+        return QTest::qWaitFor(
+            [&] { return view == 1 ? loaded.list()->isVisible() : loaded.tree()->isVisible(); }, 15000);
+    };
+    auto favouriteRow = [&](int row) { return loaded.list()->visualItemRect(loaded.list()->item(row)); };
+
+    // Each entry, from the tree and from the favourites.
+    for (int entry = 0; entry < 2; ++entry) {
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QVERIFY(showView(0));
+        click(loaded.tree()->viewport(), treeRow(entry == 0 ? "Script" : "File"));
+        QVERIFY(showView(1));
+        QCOMPARE(loaded.list()->count(), 2);
+        click(loaded.list()->viewport(), favouriteRow(entry));
+        QVERIFY2(barrier(),
+                 qPrintable(QStringLiteral("the page never asked for the barrier; the pane shows ") +
+                            wb->url().toString()));
+        QVERIFY2(!server.wasRequested("/beacon"), "a catalog entry ran a script in the page on screen");
+    }
+    QCOMPARE(loadsStarted.size(), 0);
+    QCOMPARE(wb->url(), server.url("/daily"));
+    QCOMPARE(bodyText(), QStringLiteral("daily"));
 }
 
 LORVIK_UI_TEST_MAIN(CatalogTreeTest)

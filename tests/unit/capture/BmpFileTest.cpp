@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sys/stat.h>
 
 using lorvik::bmpPixelBytes;
 using lorvik::bmpStride;
@@ -191,4 +192,22 @@ TEST_F(BmpFile, AFullDiskFailsToTheCallerAndKeepsTheOldFile)
     }
     EXPECT_EQ(readAll(path()), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tmp.bmp")});
+}
+
+// tmp.bmp is a picture of whatever page was on screen: made for the user alone, even where the mask
+// lets others read new files; one the user opened up keeps its permissions.
+TEST_F(BmpFile, ANewPictureIsTheUsersAloneAndAnOldOneKeepsItsPermissions)
+{
+    const mode_t mask = ::umask(022);
+    const auto modeOf = [](const QString &file) {
+        struct stat st = {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    ASSERT_EQ(writeBmp24(path(), filled(3, 2, qRgb(1, 2, 3))), CaptureResult::Written);
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    ASSERT_EQ(writeBmp24(path(), filled(2, 2, qRgb(1, 2, 3))), CaptureResult::Written);
+    EXPECT_EQ(modeOf(path()), mode_t(0644));
+    ::umask(mask);
 }

@@ -46,6 +46,45 @@ TEST(AtomicFile, ReplacesTheContentAndKeepsThePermissions)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"config.ini"}));
 }
 
+// With the usual mask, which lets others read: a new file gets what the caller asked for, a replaced
+// one whatever it had, for each kind of file and whichever way the content comes.
+TEST(AtomicFile, ANewFileGetsTheAccessAskedForAReplacedOneKeepsItsOwn)
+{
+    const mode_t mask = ::umask(022);
+    struct Case
+    {
+        FileKind kind;
+        NewFileAccess access;
+        mode_t created;
+    };
+    const Case cases[] = {
+        {FileKind::Durable, NewFileAccess::Usual, 0644},
+        {FileKind::Durable, NewFileAccess::OwnerOnly, 0600},
+        {FileKind::Scratch, NewFileAccess::Usual, 0644},
+        {FileKind::Scratch, NewFileAccess::OwnerOnly, 0600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.kind) * 10 + int(c.access));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("file");
+        ASSERT_TRUE(writeFileAtomically(path, "new", c.kind, c.access));
+        EXPECT_EQ(modeOf(path), c.created);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+        ASSERT_TRUE(writeFileAtomically(path, "again", c.kind, c.access));
+        EXPECT_EQ(modeOf(path), mode_t(0664));
+        const QString filled = dir.filePath("filled");
+        ASSERT_TRUE(fillFileAtomically(
+            filled, [](FileSink &sink) { return sink.write("piece"); }, c.kind, c.access));
+        EXPECT_EQ(modeOf(filled), c.created);
+    }
+    // A stricter mask still wins.
+    ::umask(077);
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.filePath("strict"), "x"));
+    EXPECT_EQ(modeOf(dir.filePath("strict")), mode_t(0600));
+    ::umask(mask);
+}
+
 TEST(AtomicFile, FollowsASymbolicLinkToTheRealFile)
 {
     QTemporaryDir dir;
@@ -136,11 +175,16 @@ TEST(AtomicFile, AFailureIsToldInTheReadersWords)
         int error;
         const char *words;
     } cases[] = {
-        {ENOSPC, "磁盘空间不足"},          {EDQUOT, "磁盘空间不足"},
-        {EFBIG, "文件超出了系统允许的大小"}, {EACCES, "没有写入这个文件夹的权限"},
-        {EPERM, "没有写入这个文件夹的权限"}, {EROFS, "磁盘是只读的"},
-        {ENOENT, "文件夹不存在"},           {ENOTDIR, "文件夹不存在"},
-        {ENAMETOOLONG, "文件名太长"},       {EISDIR, "已有同名的文件夹"},
+        {ENOSPC, "磁盘空间不足"},
+        {EDQUOT, "磁盘空间不足"},
+        {EFBIG, "文件超出了系统允许的大小"},
+        {EACCES, "没有写入这个文件夹的权限"},
+        {EPERM, "没有写入这个文件夹的权限"},
+        {EROFS, "磁盘是只读的"},
+        {ENOENT, "文件夹不存在"},
+        {ENOTDIR, "文件夹不存在"},
+        {ENAMETOOLONG, "文件名太长"},
+        {EISDIR, "已有同名的文件夹"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error);

@@ -388,3 +388,22 @@ TEST_F(ProfileFile, FailedWriteKeepsTheOldFileWhole)
         EXPECT_EQ(contents(), old);
     }
 }
+
+// The settings hold the reader's favourites: a new file is the user's alone, whatever the mask lets
+// others read; a file the user opened up keeps its permissions.
+TEST_F(ProfileFile, ANewFileIsTheUsersAloneAndAnOldOneKeepsItsPermissions)
+{
+    const mode_t mask = ::umask(022);
+    const auto modeOf = [](const QString &file) {
+        struct stat st = {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_TRUE(writeProfileString("sc", "num", "1", path()));
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    EXPECT_TRUE(writeProfileString("sc", "num", "2", path()));
+    EXPECT_EQ(modeOf(path()), mode_t(0644));
+    EXPECT_EQ(contents(), "[sc]\r\nnum=2\r\n");
+    ::umask(mask);
+}

@@ -34,6 +34,7 @@ namespace {
 // An HTTP server on 127.0.0.1 whose pages each misbehave in their own way. Every connection is served
 // by a thread of its own and closed after one answer.
 //   /ok        200              /moved     301 to /ok             /missing   404
+//   /hostile   404 with terminal control sequences for its reason phrase
 //   /nohead    405 to HEAD; to GET 200 and a body that never ends
 //   /silent    reads the request and never answers                /closes    closes without answering
 //   /loop      302 to /loop2, which sends 302 back to /loop
@@ -160,6 +161,9 @@ private:
             send(connection, answer(301, "Moved Permanently", "Location: /ok\r\n"));
         } else if (path == "/missing") {
             send(connection, answer(404, "Not Found"));
+        } else if (path == "/hostile") {
+            // A reason phrase that would retitle the terminal, ring and clear it.
+            send(connection, answer(404, "\x1b]0;owned\x07\x1b[2J\x9b"));
         } else if (path == "/loop") {
             send(connection, answer(302, "Found", "Location: /loop2\r\n"));
         } else if (path == "/loop2") {
@@ -526,4 +530,29 @@ TEST_F(Probe, ProgressShowsOnATerminalOnly)
     EXPECT_EQ(terminal.exitCode(), 0) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("\r正在检查：2/2"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("共 2 份报纸"))) << shown.toStdString();
+}
+
+// Whatever the catalog and the servers say reaches a terminal as text to read, never as commands.
+TEST_F(Probe, ControlCharactersFromServersReachTheTerminalOnlyAsText)
+{
+    const QString file = source({m_server.url("/hostile"), m_server.url("/ok")});
+    QProcess terminal;
+    terminal.setProcessEnvironment(withoutProxies());
+    terminal.start(QStringLiteral("script"),
+                   {"-qec", QStringLiteral("'%1' probe '%2' --allow-local").arg(LORVIK_CATALOG_TOOL, file),
+                    "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(120000)) << "script did not finish";
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_EQ(terminal.exitCode(), 1) << shown.toStdString();
+    // The progress line's own "clear to the end of the line" is the only sequence the terminal gets.
+    QByteArray rest = shown;
+    rest.replace("\x1b[K", "");
+    EXPECT_FALSE(rest.contains('\x1b') || rest.contains('\x07')) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("HTTP 404 \\x1b]0;owned\\x07\\x1b[2J")) << shown.toStdString();
+
+    // Read by a script, the report is the same text.
+    const ToolRun piped = runTool({"probe", file, "--allow-local"}, withoutProxies());
+    EXPECT_TRUE(piped.out.contains(QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J"))) << piped.out.toStdString();
+    for (const QChar c : piped.out + piped.err)
+        EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
 }

@@ -3,6 +3,7 @@
 #include <CatalogStage.h>
 #include <CodePage936.h>
 #include <Profile.h>
+#include <TerminalText.h>
 #include <gethttp.h>
 
 #include <gtest/gtest.h>
@@ -274,4 +275,53 @@ TEST_F(CatalogTool, CheckAndTheProgramAgreeOnNamesWithADoubleByteCharacter)
 
     const ToolRun dump = runTool({"dump", path("lorvik.dll")});
     EXPECT_EQ(dump.out, QStringLiteral("[A]\nGood = http://a/\n"));
+}
+
+TEST(TerminalText, ControlCharactersAreShownAsEscapes)
+{
+    const struct
+    {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("人民日报 <http://a/>\n"), QStringLiteral("人民日报 <http://a/>\n")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {QStringLiteral("\x1b]0;title\x07\x1b[2J"), QStringLiteral("\\x1b]0;title\\x07\\x1b[2J")},
+        {QStringLiteral("\r\b\x7f") + QChar(0), QStringLiteral("\\x0d\\x08\\x7f\\x00")},
+        {QString(QChar(0x9b)) + QStringLiteral("31m"), QStringLiteral("\\u009b31m")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(printableText(c.text), c.shown);
+    }
+}
+
+TEST_F(CatalogTool, DumpAndCheckShowControlCharactersOfACatalogAsText)
+{
+    const QByteArray lines[] = {
+        "[0]",
+        "num=1",
+        "0=\x1b]0;owned\x07",
+        "[1]",
+        "num=2",
+        "0=0,News\x1b[2J," + scrambled("http://a/"),
+        "1=0,Bad," + scrambled("javascript:\x1b]0;owned\x07"),
+    };
+    QByteArray file;
+    for (const QByteArray &line : lines)
+        file += line + "\r\n";
+    writeFile(path("lorvik.dll"), file);
+
+    for (const char *command : {"dump", "check"}) {
+        SCOPED_TRACE(command);
+        const ToolRun run = runTool({command, path("lorvik.dll")});
+        const QString all = run.out + run.err;
+        for (const QChar c : all)
+            EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control)
+                << int(c.unicode()) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("\\x1b"))) << all.toStdString();
+    }
+    const ToolRun dump = runTool({"dump", path("lorvik.dll")});
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("[\\x1b]0;owned\\x07]"))) << dump.out.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("News\\x1b[2J = http://a/"))) << dump.out.toStdString();
 }
