@@ -7,6 +7,7 @@
 #include "PaperSearch.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 
 namespace lorvik {
 
@@ -12,7 +12,24 @@ class RoomAbove : public View
 public:
     using View::View;
 
-    void setRoomAbove(int pixels) { this->setViewportMargins(0, pixels, 0, 0); }
+    void setRoomAbove(int pixels)
+    {
+        m_room = pixels;
+        this->setViewportMargins(0, m_room, 0, 0);
+    }
+
+protected:
+    // A tree sets its margins anew at every layout (to its header's height, none when hidden): the
+    // room is put back after it.
+    void updateGeometries() override
+    {
+        View::updateGeometries();
+        if (this->viewportMargins().top() != m_room)
+            this->setViewportMargins(0, m_room, 0, 0);
+    }
+
+private:
+    int m_room = 0;
 };
 
 } // namespace lorvik

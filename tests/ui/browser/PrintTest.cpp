@@ -92,7 +92,8 @@ void PrintTest::init()
     QVERIFY(m_w->open({.homePage = m_server.url("/home"), .adPage = m_server.url("/ad")}));
     m_w->window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_w->window.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("home"), PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->wb()->title() == QStringLiteral("home") && !m_w->wb()->isLoading(),
+                             PageTimeoutMs);
 }
 
 void PrintTest::cleanup()
@@ -106,13 +107,9 @@ void PrintTest::cleanup()
 
 bool PrintTest::openPage(const QByteArray &path)
 {
-    return QTest::qWaitFor(
-        [&] {
-            if (m_w->wb()->url() != m_server.url(path))
-                m_w->wb()->Navigate(m_server.url(path).toString());
-            return m_w->wb()->url() == m_server.url(path) && !m_w->wb()->isLoading();
-        },
-        PageTimeoutMs);
+    m_w->wb()->Navigate(m_server.url(path).toString());
+    return QTest::qWaitFor([&] { return m_w->wb()->url() == m_server.url(path) && !m_w->wb()->isLoading(); },
+                           PageTimeoutMs);
 }
 
 void PrintTest::savePdfAs(SaveAnswer *seen, const QString &name)
@@ -195,8 +192,7 @@ void PrintTest::aThinLineAndTheTitleRowShowThatAPageIsLoading()
     BrowserPane *wb = m_w->wb();
     auto *line = m_w->widget<QProgressBar>("loadProgress");
     auto *loading = m_w->widget<QLabel>("loadingText");
-    QVERIFY(!line->isVisible());
-    QVERIFY(!loading->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible() && !loading->isVisible(), PageTimeoutMs);
     const QRect pane = wb->geometry();
 
     m_server.delay("/slow", 8000);

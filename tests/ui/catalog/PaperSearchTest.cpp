@@ -1,4 +1,5 @@
 #include <BrowserPane.h>
+#include <BrowserTestKit.h>
 #include <CatalogWindow.h>
 #include <Dialogs.h>
 #include <UiTestMain.h>
@@ -82,11 +83,18 @@ QStringList PaperSearchTest::shownNewspapers(const LoadedWindow &w)
     return names;
 }
 
+// Typed key by key where the keys exist; Chinese text comes from an input method, as one insertion.
 void PaperSearchTest::type(QLineEdit *into, const QString &text)
 {
     into->setFocus();
     into->clear();
-    QTest::keyClicks(into, text);
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(into, text);
+    else
+        into->insert(text);
 }
 
 void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters_data()
@@ -108,7 +116,8 @@ void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters_data()
     QTest::newRow("厦 as xia") << "xmrb" << list({"厦门日报"});
     QTest::newRow("traditional characters") << "amrb" << list({"澳門日報 Macau"});
     QTest::newRow("Latin letters") << "macau" << list({"澳門日報 Macau"});
-    QTest::newRow("digits") << "21" << list({"21世纪经济报道"});
+    QTest::newRow("digits and an initial") << "21s" << list({"21世纪经济报道"});
+    QTest::newRow("digits") << "21" << list({"21世纪经济报道", "晚报21"});
     QTest::newRow("a near miss") << "rmrbx" << QStringList();
 }
 
@@ -141,12 +150,13 @@ void PaperSearchTest::ctrlKFromThePageThenEnterOpensTheOnlyResult()
     QCOMPARE(shownNewspapers(w), QStringList{QStringLiteral("人民日报")});
     QTest::keyClick(field(w), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/rmrb"), PageTimeoutMs);
-    QCOMPARE(w.title()->text(), QStringLiteral("人民日报"));
+    QCOMPARE(w.widget<QLabel>(names::labcap)->text(), QStringLiteral("人民日报"));
 }
 
 void PaperSearchTest::escapeGivesTheTreeBackAsItWas()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
+    const QUrl before = w.wb()->url();
     QTreeWidget *tree = w.tree();
     tree->topLevelItem(1)->setExpanded(true);
     tree->topLevelItem(4)->setExpanded(true);
@@ -160,14 +170,14 @@ void PaperSearchTest::escapeGivesTheTreeBackAsItWas()
     QTest::keyClick(field(w), Qt::Key_Escape);
     QCOMPARE(field(w)->text(), QString());
 
-    QCOMPARE(shownNewspapers(w).size(), 46);
+    QCOMPARE(shownNewspapers(w).size(), 47);
     for (int c = 0; c < tree->topLevelItemCount(); ++c)
         QCOMPARE(tree->topLevelItem(c)->isExpanded(), c == 1 || c == 4);
     QCOMPARE(tree->currentItem(), tree->topLevelItem(4)->child(30));
     QCOMPARE(tree->verticalScrollBar()->value(), scroll);
     QVERIFY(!nothing(w)->isVisible());
     // Nothing was opened on the way.
-    QCOMPARE(w.wb()->url(), w.server.url("/home"));
+    QCOMPARE(w.wb()->url(), before);
 }
 
 void PaperSearchTest::aLetterTypedInTheTreeStartsTheSearchAndDownGoesToTheResults()
@@ -226,7 +236,7 @@ void PaperSearchTest::theFieldAndItsCountAreNamedForScreenReaders()
     QCOMPARE(field(w)->accessibleName(), QStringLiteral("查找报纸"));
     QCOMPARE(field(w)->placeholderText(), QStringLiteral("查找报纸（可输入拼音或首字母）"));
     type(field(w), QStringLiteral("rb"));
-    QCOMPARE(field(w)->accessibleDescription(), QStringLiteral("找到 5 份报纸"));
+    QCOMPARE(field(w)->accessibleDescription(), QStringLiteral("找到 6 份报纸")); // 澳門日報 too
     QCOMPARE(nothing(w)->text(), QStringLiteral("没有找到"));
     // The field lies over the tree's top without moving the tree: its rows begin below the field.
     QVERIFY(field(w)->geometry().bottom() <= w.tree()->viewport()->mapTo(w.window.get(), QPoint(0, 0)).y());

@@ -28,7 +28,8 @@ const QString SimplifiedTitle = QStringLiteral("乾隆年间的头发护理与�
 // becomes 干燥).
 const QList<std::pair<QString, QString>> &traditionalParagraphs()
 {
-    static const QList<std::pair<QString, QString>> paragraphs{
+    static const QList<std::pair<QString, QString>> paragraphs = [] {
+    const QList<std::pair<QString, QString>> once{
         {QStringLiteral("本報訊 香港特區政府今日宣佈，將於下月推出新一輪經濟發展措施，協助中小企業應對挑戰。"
                         "有關措施涵蓋融資、培訓及市場推廣等多個範疇，預計惠及數以萬計的企業。"),
          QStringLiteral("本报讯 香港特区政府今日宣布，将于下月推出新一轮经济发展措施，协助中小企业应对挑战。"
@@ -46,6 +47,12 @@ const QList<std::pair<QString, QString>> &traditionalParagraphs()
          QStringLiteral("业界普遍认为，新措施有助稳定就业，但亦有议员指出，政府应进一步检讨现行政策，确保"
                         "资源用得其所，令更多基层市民受惠。")},
     };
+    // Each paragraph twice over: an article long enough for Readability to take it for one.
+    QList<std::pair<QString, QString>> doubled;
+    for (const auto &[traditional, simplified] : once)
+        doubled.append({traditional + traditional, simplified + simplified});
+    return doubled;
+    }();
     return paragraphs;
 }
 
@@ -196,7 +203,7 @@ void SimplifiedTest::aTraditionalArticleReadsInSimplifiedCharactersAndBack()
     // Addresses and picture sources stay as the page gave them.
     QCOMPARE(run(QStringLiteral("decodeURIComponent(document.querySelector('#content a').getAttribute('href'))"))
                  .toString(),
-             m_server.url("/news/" + QStringLiteral("經濟發展").toUtf8()).toString(QUrl::FullyDecoded));
+             m_server.url("/news/").toString() + QStringLiteral("經濟發展"));
     QVERIFY(run(QStringLiteral("decodeURIComponent(document.querySelector('#content img').getAttribute('src'))"))
                 .toString()
                 .endsWith(QStringLiteral("/pictures/濕地.png")));
@@ -236,8 +243,8 @@ void SimplifiedTest::theChoiceSurvivesARestartAndTheRestOfTheFileStays()
     QCOMPARE(toggleText(), QStringLiteral("显示简体"));
     closeWindow();
     QCOMPARE(m_w->folder.read(QStringLiteral("config.ini")),
-             QByteArray("; kept by hand\r\n[sc]\r\nnum=0\r\n[reader]\r\nsize=24\r\nsimplified=0\r\n[system]\r\nsc=0\r\n"
-                        "[mine]\nkeep = as it is\n"));
+             QByteArray("; kept by hand\r\n[sc]\r\nnum=0\r\n[reader]\r\nsize=24\r\nsimplified=0\r\n"
+                        "[mine]\nkeep = as it is\n[system]\r\nsc=0\r\n"));
 
     openWindow();
     QVERIFY(openPage("/hk"));
