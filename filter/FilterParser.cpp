@@ -352,7 +352,9 @@ ParsedLine parseFilterLine(QByteArrayView bytes)
     }
     if (!rule.matchCase)
         pattern = pattern.toLower();
-    if (pattern.isEmpty() && rule.includeDomains.isEmpty() && !rule.exception && !rule.badfilter)
+    const bool restricted =
+        !rule.includeDomains.isEmpty() || rule.party != NetworkRule::AnyParty || rule.types != kDefaultTypes;
+    if (pattern.isEmpty() && !restricted && !rule.exception && !rule.badfilter)
         return skipped(QStringLiteral("rule matching everything"));
     rule.pattern = pattern;
     r.kind = ParsedLine::Network;
