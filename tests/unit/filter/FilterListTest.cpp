@@ -54,7 +54,8 @@ TEST(FilterList, EachLineIsKeptOrSkippedByKind)
         {"||ads.cn^\x01", ParsedLine::Skipped, "control character"},
         {"||ads\xff\xfe.cn^", ParsedLine::Skipped, "invalid UTF-8"},
         {"/广告.js", ParsedLine::Skipped, "non-ASCII pattern"},
-        {"$third-party", ParsedLine::Skipped, "rule matching everything"},
+        {"*", ParsedLine::Skipped, "rule matching everything"},
+        {"$third-party,ping", ParsedLine::Network, ""},
         {QByteArray(kMaxLineLength + 1, 'a'), ParsedLine::Skipped, "line too long"},
     };
     for (const LineCase &c : cases) {
