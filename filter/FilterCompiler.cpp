@@ -304,15 +304,24 @@ QByteArray FilterCompiler::build()
         }
         const NetworkRule &r = s.rule;
         fmt::Rule out{};
-        out.pattern = w.string(r.pattern);
-        out.text = w.string(r.text.toUtf8());
+        // The pattern is most often written inside the rule's text as it is: it is kept once.
+        const QByteArray text = r.text.toUtf8();
+        out.text = w.string(text);
+        const qsizetype within = text.indexOf(r.pattern);
+        out.pattern = within >= 0 ? fmt::Str{out.text.offset + quint32(within), quint32(r.pattern.size())}
+                                  : w.string(r.pattern);
         out.domains = std::uint32_t(domains.size());
         out.includeCount = quint16(std::min<qsizetype>(r.includeDomains.size(), 0xffff));
         out.excludeCount = quint16(std::min<qsizetype>(r.excludeDomains.size(), 0xffff));
+        // Each part sorted, so that a page's domains are looked up by bisection.
+        const std::size_t first = domains.size();
         for (qsizetype k = 0; k < out.includeCount; ++k)
             domains.push_back(hash64(r.includeDomains[k]));
+        std::sort(domains.begin() + qsizetype(first), domains.end());
+        const std::size_t excluded = domains.size();
         for (qsizetype k = 0; k < out.excludeCount; ++k)
             domains.push_back(hash64(r.excludeDomains[k]));
+        std::sort(domains.begin() + qsizetype(excluded), domains.end());
         out.types = r.types;
         out.flags = (r.exception ? fmt::Exception : 0) | (r.important ? fmt::Important : 0) |
                     (r.matchCase ? fmt::MatchCase : 0) | (r.hostAnchor ? fmt::HostAnchor : 0) |

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct FilterSet::Data
     Array<fmt::CosmeticEntry> cosmeticEntries;
     Array<std::uint32_t> genericSelectors;
     QByteArrayView genericCss;
+
+    std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
+    bool hasDocumentExceptions = false; // whether a page can be let through whole
 
     // Regular expressions are compiled the first time their rule is tried.
     mutable QMutex regexMutex;
@@ -172,6 +177,8 @@ bool FilterSet::Data::validate(QString &reason)
             reason = QStringLiteral("rule %1 points outside the file").arg(i);
             return false;
         }
+        if ((r.flags & fmt::Exception) && (r.types & typeBit(ResourceType::Document)))
+            hasDocumentExceptions = true;
     }
     if (!validBuckets(tokenBuckets, postings.count) || !validBuckets(hostBuckets, postings.count) ||
         !validBuckets(cosmeticBuckets, cosmeticEntries.count)) {
@@ -213,6 +220,8 @@ bool FilterSet::Data::validate(QString &reason)
 
 std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString &origin)
 {
+    static std::atomic<std::uint64_t> sets{0};
+    d->id = ++sets;
     QString reason;
     if (!d->validate(reason)) {
         qCWarning(lcFilter).noquote() << "refused" << origin << "-" << reason << "- running without filters";
@@ -268,7 +277,8 @@ namespace {
 
 using Data = FilterSet::Data;
 
-// One request as the rules see it.
+// One request as the rules see it. What only some rules ask about (the page's domains, third
+// party) is worked out the first time a rule asks.
 struct Request
 {
     QByteArray url;   // as encoded, without the fragment
@@ -276,10 +286,22 @@ struct Request
     qsizetype hostStart = 0;
     qsizetype hostEnd = 0;
     std::uint32_t type = 0;
-    bool thirdParty = false;
-    std::vector<std::uint64_t> pageHosts; // hashes of the page's host and each parent domain
+    QByteArray pageHost;
 
     QByteArrayView host() const { return QByteArrayView(lower).sliced(hostStart, hostEnd - hostStart); }
+    bool thirdParty() const
+    {
+        if (m_party < 0)
+            m_party = isThirdParty(host(), pageHost) ? 1 : 0;
+        return m_party == 1;
+    }
+    // Hashes of the page's host and each of its parent domains.
+    const std::vector<std::uint64_t> &pageHosts() const;
+
+private:
+    mutable int m_party = -1;
+    mutable bool m_havePageHosts = false;
+    mutable std::vector<std::uint64_t> m_pageHosts;
 };
 
 // Where the host lies in an encoded address: after "://" and any user name, before the port.
@@ -321,6 +343,15 @@ void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
     }
 }
 
+const std::vector<std::uint64_t> &Request::pageHosts() const
+{
+    if (!m_havePageHosts) {
+        hostHashes(pageHost, m_pageHosts);
+        m_havePageHosts = true;
+    }
+    return m_pageHosts;
+}
+
 Request makeRequest(const QUrl &request, const QUrl &page, ResourceType type)
 {
     Request r;
@@ -329,9 +360,7 @@ Request makeRequest(const QUrl &request, const QUrl &page, ResourceType type)
     findHost(r.lower, r.hostStart, r.hostEnd);
     r.type = typeBit(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
-    const QByteArray pageHost = QUrl::toAce(context.host()).toLower();
-    hostHashes(pageHost, r.pageHosts);
-    r.thirdParty = isThirdParty(r.host(), pageHost);
+    r.pageHost = context.host(QUrl::FullyEncoded).toLatin1().toLower();
     return r;
 }
 
@@ -339,21 +368,17 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
 {
     if (rule.includeCount == 0 && rule.excludeCount == 0)
         return true;
-    auto onPage = [&](std::uint64_t hash) {
-        for (std::uint64_t h : req.pageHosts) {
-            if (h == hash)
-                return true;
-        }
-        return false;
-    };
-    for (std::uint32_t k = 0; k < rule.excludeCount; ++k) {
-        if (onPage(d.domains[rule.domains + rule.includeCount + k]))
+    // Both parts are sorted: each of the page's few domains is looked up by bisection.
+    const std::uint64_t *include = d.domains.data + rule.domains;
+    const std::uint64_t *exclude = include + rule.includeCount;
+    for (std::uint64_t h : req.pageHosts()) {
+        if (std::binary_search(exclude, exclude + rule.excludeCount, h))
             return false;
     }
     if (rule.includeCount == 0)
         return true;
-    for (std::uint32_t k = 0; k < rule.includeCount; ++k) {
-        if (onPage(d.domains[rule.domains + k]))
+    for (std::uint64_t h : req.pageHosts()) {
+        if (std::binary_search(include, include + rule.includeCount, h))
             return true;
     }
     return false;
@@ -367,9 +392,9 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     const fmt::Rule &rule = d.rules[index];
     if (!(rule.types & req.type))
         return false;
-    if ((rule.flags & fmt::ThirdPartyOnly) && !req.thirdParty)
+    if ((rule.flags & fmt::ThirdPartyOnly) && !req.thirdParty())
         return false;
-    if ((rule.flags & fmt::FirstPartyOnly) && req.thirdParty)
+    if ((rule.flags & fmt::FirstPartyOnly) && req.thirdParty())
         return false;
     if (!domainsAllow(d, rule, req))
         return false;
@@ -438,6 +463,37 @@ Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
 
 constexpr std::uint32_t kNone = 0xffffffffu;
 
+// The document exception that lets a page through whole, or kNone. A page asks for many requests in
+// a row: each thread keeps the answers for its last few pages.
+std::uint32_t documentException(const Data &d, const QUrl &page)
+{
+    struct Memo
+    {
+        std::uint64_t set = 0;
+        QUrl page;
+        std::uint32_t rule = kNone;
+    };
+    constexpr int kMemos = 8;
+    thread_local Memo memos[kMemos];
+    thread_local int next = 0;
+    for (const Memo &m : memos) {
+        if (m.set == d.id && m.page == page)
+            return m.rule;
+    }
+    const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
+    std::uint32_t found = kNone;
+    forEachCandidate(d, pageReq, [&](std::uint32_t i) {
+        if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    memos[next] = {d.id, page, found};
+    next = (next + 1) % kMemos;
+    return found;
+}
+
 } // namespace
 
 Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type) const
@@ -471,16 +527,8 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
     if (exception != kNone)
         return verdictOf(d, exception, Verdict::Allowed);
     // A document exception lets everything through on its pages.
-    if (type != ResourceType::Document && !page.isEmpty()) {
-        const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
-        std::uint32_t pageException = kNone;
-        forEachCandidate(d, pageReq, [&](std::uint32_t i) {
-            if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
-                pageException = i;
-                return false;
-            }
-            return true;
-        });
+    if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
+        const std::uint32_t pageException = documentException(d, page);
         if (pageException != kNone)
             return verdictOf(d, pageException, Verdict::Allowed);
     }

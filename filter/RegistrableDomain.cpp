@@ -1,7 +1,6 @@
 #include "RegistrableDomain.h"
 
 #include <QHash>
-#include <QMutex>
 
 #include <libpsl.h>
 
@@ -44,22 +43,17 @@ QByteArray lookUp(QByteArrayView host)
 
 QByteArray registrableDomain(QByteArrayView host)
 {
-    // The same few hosts come back again and again: keep their answers, up to a bound.
-    static QMutex mutex;
-    static QHash<QByteArray, QByteArray> cache;
+    // The same few hosts come back again and again: each thread keeps their answers, up to a bound.
+    thread_local QHash<QByteArray, QByteArray> cache;
     constexpr qsizetype kMaxCached = 4096;
-    const QByteArray key = host.toByteArray();
-    {
-        QMutexLocker lock(&mutex);
-        auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return *it;
-    }
+    const QByteArray key = QByteArray::fromRawData(host.data(), host.size());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
     QByteArray answer = lookUp(host);
-    QMutexLocker lock(&mutex);
     if (cache.size() >= kMaxCached)
         cache.clear();
-    cache.insert(key, answer);
+    cache.insert(host.toByteArray(), answer);
     return answer;
 }
 

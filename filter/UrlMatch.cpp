@@ -1,5 +1,7 @@
 #include "UrlMatch.h"
 
+#include <cstring>
+
 namespace lorvik::filter {
 
 std::uint32_t hash32(QByteArrayView s)
@@ -54,6 +56,27 @@ bool onlyStarsAndSeparators(QByteArrayView p, qsizetype from)
 
 bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
 {
+    if (floating) {
+        // A match can only start where the pattern's leading fixed text stands: jump from one
+        // place of it to the next instead of trying every position.
+        qsizetype fixed = 0;
+        while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
+            ++fixed;
+        if (fixed > 0) {
+            const char first = p[0];
+            const qsizetype last = s.size() - fixed;
+            for (qsizetype at = start; at <= last; ++at) {
+                const void *hit = std::memchr(s.data() + at, first, std::size_t(last - at + 1));
+                if (!hit)
+                    return false;
+                at = static_cast<const char *>(hit) - s.data();
+                if (std::memcmp(s.data() + at, p.data(), std::size_t(fixed)) == 0 &&
+                    globMatch(p, s, at, false, rightAnchor))
+                    return true;
+            }
+            return false;
+        }
+    }
     const qsizetype pn = p.size();
     const qsizetype sn = s.size();
     qsizetype i = start;
@@ -91,19 +114,27 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
 
 } // namespace lorvik::filter
 
-#include <cstring>
-
 namespace lorvik::filter {
 
 std::uint64_t fileChecksum(const unsigned char *data, std::size_t size)
 {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ size;
+    // Four lanes side by side, so that the multiplications overlap; then the lanes and the tail.
+    constexpr std::uint64_t kPrime = 0xff51afd7ed558ccdull;
+    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ull ^ size, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                             0x27d4eb2f165667c5ull};
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i + 8 * std::size_t(k), 8);
+            lane[k] = (lane[k] ^ w) * kPrime;
+            lane[k] ^= lane[k] >> 32;
+        }
+    }
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k) {
+        h = (h ^ lane[k]) * kPrime;
+        h ^= h >> 29;
     }
     for (; i < size; ++i) {
         h = (h ^ data[i]) * 0xc4ceb9fe1a85ec53ull;
