@@ -101,18 +101,9 @@ ParsedLine parseCosmetic(const QString &line, qsizetype at, qsizetype sepLength,
     }
     // A selector is placed inside a stylesheet of ours: nothing that could end its rule or comment
     // out the rest.
-    // Escapes ("\\37 7e", "\\:") are kept; an unescaped brace or a backslash at the end is not.
-    for (qsizetype i = 0; i < selector.size(); ++i) {
-        const QChar c = selector[i];
-        if (c == u'\\') {
-            if (i + 1 >= selector.size())
-                return skipped(QStringLiteral("bad element hiding rule"));
-            ++i;
-            continue;
-        }
-        if (c == u'{' || c == u'}')
-            return skipped(QStringLiteral("bad element hiding rule"));
-    }
+    // Escapes ("\\37 7e", "\\:") are kept; a brace, escaped or not, or a backslash at the end is not.
+    if (selector.contains(u'{') || selector.contains(u'}') || selector.endsWith(u'\\'))
+        return skipped(QStringLiteral("bad element hiding rule"));
     if (selector.contains(QLatin1String("/*")))
         return skipped(QStringLiteral("bad element hiding rule"));
 

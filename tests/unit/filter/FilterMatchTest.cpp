@@ -193,6 +193,7 @@ const HidingCase kHiding[] = {
     {"extended css skipped", "a.cn##.x:has-text(ad)\na.cn#?#.y", "a.cn", nullptr, ".x"},
     {"scriptlet skipped", "a.cn##+js(noeval)", "a.cn", nullptr, "noeval"},
     {"brace skipped", "##.a{}body", "a.cn", nullptr, "body"},
+    {"escaped brace skipped", "##.a\\{}body", "a.cn", nullptr, "body"},
     {"trailing escape skipped", "##.a\\", "a.cn", nullptr, ".a"},
 };
 
