@@ -470,14 +470,16 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
     struct Memo
     {
         std::uint64_t set = 0;
+        size_t hash = 0;
         QUrl page;
         std::uint32_t rule = kNone;
     };
-    constexpr int kMemos = 8;
+    constexpr int kMemos = 32;
     thread_local Memo memos[kMemos];
     thread_local int next = 0;
+    const size_t hash = qHash(page);
     for (const Memo &m : memos) {
-        if (m.set == d.id && m.page == page)
+        if (m.set == d.id && m.hash == hash && m.page == page)
             return m.rule;
     }
     const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
@@ -489,7 +491,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
         }
         return true;
     });
-    memos[next] = {d.id, page, found};
+    memos[next] = {d.id, hash, page, found};
     next = (next + 1) % kMemos;
     return found;
 }
