@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace lorvik::filter {
 
@@ -23,6 +26,12 @@ namespace fmt = format;
 struct FilterSet::Data
 {
     QFile file;
+    void *mapped = nullptr; // the file's pages, mapped read-only and populated at once
+    ~Data()
+    {
+        if (mapped)
+            munmap(mapped, std::size_t(size));
+    }
     QByteArray bytes;
     const uchar *base = nullptr;
     qint64 size = 0;
@@ -245,10 +254,17 @@ std::optional<FilterSet> FilterSet::load(const QString &path)
             << "refused" << path << "- shorter than its header - running without filters";
         return std::nullopt;
     }
-    d->base = d->file.map(0, d->size);
+    // The whole file is read at open (the checksum): mapping its pages in one go is faster than
+    // faulting them in one by one.
+    void *mapped =
+        mmap(nullptr, std::size_t(d->size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d->file.handle(), 0);
+    if (mapped != MAP_FAILED) {
+        d->mapped = mapped;
+        d->base = static_cast<const uchar *>(mapped);
+    }
     if (!d->base) {
         qCWarning(lcFilter).noquote()
-            << "cannot map" << path << "-" << d->file.errorString() << "- running without filters";
+            << "cannot map" << path << "-" << qt_error_string(errno) << "- running without filters";
         return std::nullopt;
     }
     return open(std::move(d), path);
