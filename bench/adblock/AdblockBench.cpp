@@ -1,6 +1,7 @@
 // Prints how fast the ad and tracker filter answers: the time to open the compiled lists, the
 // memory they take once open, and the time per request over the differential test's corpus
-// (median and 99th percentile), with the time of the element hiding stylesheet for a few hosts.
+// (median and 99th percentile), the same request again at once, and the time of the element hiding
+// stylesheet for a few hosts.
 
 #include "FilterCorpus.h"
 
@@ -126,6 +127,22 @@ int main(int argc, char *argv[])
                 "p99 %.2f us (goal <= 20), max %.1f us\n",
                 prepared.size(), kRounds, blocked / kRounds, percentile(times, 0.5), percentile(times, 0.99),
                 percentile(times, 1.0));
+
+    // The same request again at once (its rules in the processor's caches, as for a page's many
+    // requests to one host), and the part of every request spent making its address text.
+    std::vector<double> warm;
+    std::vector<double> encoding;
+    for (const Prepared &p : prepared) {
+        (void)filters->match(p.url, p.page, p.type);
+        Clock::time_point t = Clock::now();
+        (void)filters->match(p.url, p.page, p.type);
+        warm.push_back(micros(Clock::now() - t));
+        t = Clock::now();
+        const QByteArray encoded = p.url.toEncoded(QUrl::RemoveFragment).toLower();
+        encoding.push_back(micros(Clock::now() - t));
+    }
+    std::printf("match again at once: median %.2f us; of which making the address text: median %.2f us\n",
+                percentile(warm, 0.5), percentile(encoding, 0.5));
 
     std::vector<double> css;
     std::size_t cssBytes = 0;
