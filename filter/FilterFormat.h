@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+// The compiled filter file: a header, then sections of fixed-size little-endian records that lookups
+// read in place from the mapped file. Every offset and count is checked once when the file is
+// opened, so that the readers below never step outside it.
+namespace lorvik::filter::format {
+
+constexpr char kMagic[8] = {'L', 'V', 'K', 'F', 'L', 'T', 'R', '\x1a'};
+constexpr std::uint32_t kVersion = 1;
+
+enum Section : std::uint32_t {
+    Strings,          // bytes that Str records point into
+    Lists,            // Str: the name of each list
+    Rules,            // Rule
+    Domains,          // uint64 host hashes of domain= options
+    TokenBuckets,     // Bucket, keyed by a token of the rule's pattern
+    HostBuckets,      // Bucket, keyed by the host of a "||host^" rule
+    Postings,         // uint32 rule numbers that buckets point into
+    Untokenized,      // uint32 rule numbers tried for every request
+    Selectors,        // Str: each element hiding selector once
+    CosmeticBuckets,  // CosmeticBucket, keyed by a page host
+    CosmeticEntries,  // CosmeticEntry
+    GenericSelectors, // uint32 selector numbers that apply on every page
+    GenericCss,       // bytes: the stylesheet of the generic selectors
+    SectionCount,
+};
+
+struct SectionEntry
+{
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+struct Header
+{
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t sectionCount;
+    std::uint64_t fileSize;
+    std::uint64_t checksum; // of everything after the header
+    SectionEntry sections[SectionCount];
+};
+
+struct Str
+{
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
+enum RuleFlag : std::uint16_t {
+    Exception = 1 << 0,
+    Important = 1 << 1,
+    MatchCase = 1 << 2,
+    HostAnchor = 1 << 3,
+    LeftAnchor = 1 << 4,
+    RightAnchor = 1 << 5,
+    Regex = 1 << 6,
+    ThirdPartyOnly = 1 << 7,
+    FirstPartyOnly = 1 << 8,
+};
+
+struct Rule
+{
+    Str pattern;
+    Str text;
+    std::uint32_t domains; // first entry in Domains: includeCount included hosts, then the excluded
+    std::uint16_t includeCount;
+    std::uint16_t excludeCount;
+    std::uint32_t types;
+    std::uint16_t flags;
+    std::uint16_t list;
+};
+
+// Open addressing over a power-of-two table; a bucket with count 0 is empty.
+struct Bucket
+{
+    std::uint32_t hash;
+    std::uint32_t start;
+    std::uint32_t count;
+};
+
+struct CosmeticBucket
+{
+    std::uint64_t hash;
+    std::uint32_t start;
+    std::uint32_t count;
+};
+
+enum CosmeticKind : std::uint32_t { Hide = 0, NotHere = 1, Unhide = 2 };
+
+struct CosmeticEntry
+{
+    std::uint32_t selector;
+    std::uint32_t kind;
+};
+
+static_assert(sizeof(Rule) == 32);
+static_assert(sizeof(Bucket) == 12);
+static_assert(sizeof(CosmeticBucket) == 16);
+
+} // namespace lorvik::filter::format

@@ -1,0 +1,7 @@
+#include "FilterLog.h"
+
+namespace lorvik::filter {
+
+Q_LOGGING_CATEGORY(lcFilter, "lorvik.filter")
+
+} // namespace lorvik::filter

@@ -1,0 +1,601 @@
+#include "FilterSet.h"
+
+#include "FilterFormat.h"
+#include "FilterLog.h"
+#include "RegistrableDomain.h"
+#include "UrlMatch.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace lorvik::filter {
+
+namespace fmt = format;
+
+struct FilterSet::Data
+{
+    QFile file;
+    void *mapped = nullptr; // the file's pages, mapped read-only and populated at once
+    ~Data()
+    {
+        if (mapped)
+            munmap(mapped, std::size_t(size));
+    }
+    QByteArray bytes;
+    const uchar *base = nullptr;
+    qint64 size = 0;
+
+    const char *strings = nullptr;
+    quint64 stringsSize = 0;
+    template <typename T> struct Array
+    {
+        const T *data = nullptr;
+        quint64 count = 0;
+        const T &operator[](quint64 i) const { return data[i]; }
+    };
+    Array<fmt::Str> lists;
+    Array<fmt::Rule> rules;
+    Array<std::uint64_t> domains;
+    Array<fmt::Bucket> tokenBuckets;
+    Array<fmt::Bucket> hostBuckets;
+    Array<std::uint32_t> postings;
+    Array<std::uint32_t> untokenized;
+    Array<fmt::Str> selectors;
+    Array<fmt::CosmeticBucket> cosmeticBuckets;
+    Array<fmt::CosmeticEntry> cosmeticEntries;
+    Array<std::uint32_t> genericSelectors;
+    QByteArrayView genericCss;
+
+    std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
+    bool hasDocumentExceptions = false; // whether a page can be let through whole
+
+    // Regular expressions are compiled the first time their rule is tried.
+    mutable QMutex regexMutex;
+    mutable QHash<std::uint32_t, QRegularExpression> regexes;
+
+    QByteArrayView string(fmt::Str s) const
+    {
+        return QByteArrayView(strings + s.offset, qsizetype(s.length));
+    }
+    QRegularExpression regex(std::uint32_t rule) const;
+    bool validate(QString &reason);
+};
+
+QRegularExpression FilterSet::Data::regex(std::uint32_t rule) const
+{
+    QMutexLocker lock(&regexMutex);
+    auto it = regexes.constFind(rule);
+    if (it != regexes.constEnd())
+        return *it;
+    const fmt::Rule &r = rules[rule];
+    QRegularExpression re(QString::fromUtf8(string(r.pattern)),
+                          (r.flags & fmt::MatchCase) ? QRegularExpression::NoPatternOption
+                                                     : QRegularExpression::CaseInsensitiveOption);
+    re.optimize();
+    regexes.insert(rule, re);
+    return re;
+}
+
+namespace {
+
+template <typename T>
+bool takeSection(const fmt::Header &h, fmt::Section s, const uchar *base, FilterSet::Data::Array<T> &out)
+{
+    const fmt::SectionEntry &e = h.sections[s];
+    if (e.size % sizeof(T) != 0)
+        return false;
+    out.data = reinterpret_cast<const T *>(base + e.offset);
+    out.count = e.size / sizeof(T);
+    return true;
+}
+
+bool isPowerOfTwo(quint64 n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
+template <typename B> bool validBuckets(const FilterSet::Data::Array<B> &buckets, quint64 targets)
+{
+    if (!isPowerOfTwo(buckets.count))
+        return false;
+    bool haveEmpty = false; // a lookup's probe ends at the first empty bucket
+    for (quint64 i = 0; i < buckets.count; ++i) {
+        const B &b = buckets[i];
+        if (b.count == 0)
+            haveEmpty = true;
+        else if (quint64(b.start) + b.count > targets)
+            return false;
+    }
+    return haveEmpty;
+}
+
+} // namespace
+
+bool FilterSet::Data::validate(QString &reason)
+{
+    if (size < qint64(sizeof(fmt::Header))) {
+        reason = QStringLiteral("shorter than its header");
+        return false;
+    }
+    fmt::Header h;
+    std::memcpy(&h, base, sizeof h);
+    if (std::memcmp(h.magic, fmt::kMagic, sizeof h.magic) != 0) {
+        reason = QStringLiteral("not a compiled filter file");
+        return false;
+    }
+    if (h.version != fmt::kVersion || h.sectionCount != fmt::SectionCount) {
+        reason = QStringLiteral("format version %1, expected %2").arg(h.version).arg(fmt::kVersion);
+        return false;
+    }
+    if (h.fileSize != quint64(size)) {
+        reason = QStringLiteral("%1 bytes, the header says %2 (truncated?)").arg(size).arg(h.fileSize);
+        return false;
+    }
+    for (std::uint32_t s = 0; s < fmt::SectionCount; ++s) {
+        const fmt::SectionEntry &e = h.sections[s];
+        if (e.offset < sizeof h || e.offset % 8 != 0 || e.offset > quint64(size) ||
+            e.size > quint64(size) - e.offset) {
+            reason = QStringLiteral("section %1 lies outside the file").arg(s);
+            return false;
+        }
+    }
+    if (fileChecksum(base + sizeof h, std::size_t(size) - sizeof h) != h.checksum) {
+        reason = QStringLiteral("checksum mismatch (damaged)");
+        return false;
+    }
+    strings = reinterpret_cast<const char *>(base + h.sections[fmt::Strings].offset);
+    stringsSize = h.sections[fmt::Strings].size;
+    genericCss = QByteArrayView(reinterpret_cast<const char *>(base + h.sections[fmt::GenericCss].offset),
+                                qsizetype(h.sections[fmt::GenericCss].size));
+    const bool sized = takeSection(h, fmt::Lists, base, lists) && takeSection(h, fmt::Rules, base, rules) &&
+                       takeSection(h, fmt::Domains, base, domains) &&
+                       takeSection(h, fmt::TokenBuckets, base, tokenBuckets) &&
+                       takeSection(h, fmt::HostBuckets, base, hostBuckets) &&
+                       takeSection(h, fmt::Postings, base, postings) &&
+                       takeSection(h, fmt::Untokenized, base, untokenized) &&
+                       takeSection(h, fmt::Selectors, base, selectors) &&
+                       takeSection(h, fmt::CosmeticBuckets, base, cosmeticBuckets) &&
+                       takeSection(h, fmt::CosmeticEntries, base, cosmeticEntries) &&
+                       takeSection(h, fmt::GenericSelectors, base, genericSelectors);
+    if (!sized) {
+        reason = QStringLiteral("a section is not a whole number of records");
+        return false;
+    }
+    auto validStr = [&](fmt::Str s) { return quint64(s.offset) + s.length <= stringsSize; };
+    for (quint64 i = 0; i < lists.count; ++i) {
+        if (!validStr(lists[i])) {
+            reason = QStringLiteral("a list name lies outside the strings");
+            return false;
+        }
+    }
+    for (quint64 i = 0; i < rules.count; ++i) {
+        const fmt::Rule &r = rules[i];
+        if (!validStr(r.pattern) || !validStr(r.text) || r.list >= lists.count ||
+            quint64(r.domains) + r.includeCount + r.excludeCount > domains.count) {
+            reason = QStringLiteral("rule %1 points outside the file").arg(i);
+            return false;
+        }
+        if ((r.flags & fmt::Exception) && (r.types & typeBit(ResourceType::Document)))
+            hasDocumentExceptions = true;
+    }
+    if (!validBuckets(tokenBuckets, postings.count) || !validBuckets(hostBuckets, postings.count) ||
+        !validBuckets(cosmeticBuckets, cosmeticEntries.count)) {
+        reason = QStringLiteral("bad index table");
+        return false;
+    }
+    for (quint64 i = 0; i < postings.count; ++i) {
+        if (postings[i] >= rules.count) {
+            reason = QStringLiteral("index entry %1 names no rule").arg(i);
+            return false;
+        }
+    }
+    for (quint64 i = 0; i < untokenized.count; ++i) {
+        if (untokenized[i] >= rules.count) {
+            reason = QStringLiteral("index entry names no rule");
+            return false;
+        }
+    }
+    for (quint64 i = 0; i < selectors.count; ++i) {
+        if (!validStr(selectors[i])) {
+            reason = QStringLiteral("a selector lies outside the strings");
+            return false;
+        }
+    }
+    for (quint64 i = 0; i < cosmeticEntries.count; ++i) {
+        if (cosmeticEntries[i].selector >= selectors.count || cosmeticEntries[i].kind > fmt::Unhide) {
+            reason = QStringLiteral("bad element hiding entry");
+            return false;
+        }
+    }
+    for (quint64 i = 0; i < genericSelectors.count; ++i) {
+        if (genericSelectors[i] >= selectors.count) {
+            reason = QStringLiteral("bad element hiding entry");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString &origin)
+{
+    static std::atomic<std::uint64_t> sets{0};
+    d->id = ++sets;
+    QString reason;
+    if (!d->validate(reason)) {
+        qCWarning(lcFilter).noquote() << "refused" << origin << "-" << reason << "- running without filters";
+        return std::nullopt;
+    }
+    return FilterSet(std::move(d));
+}
+
+std::optional<FilterSet> FilterSet::load(const QString &path)
+{
+    auto d = std::make_shared<Data>();
+    d->file.setFileName(path);
+    if (!d->file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcFilter).noquote()
+            << "cannot open" << path << "-" << d->file.errorString() << "- running without filters";
+        return std::nullopt;
+    }
+    d->size = d->file.size();
+    if (d->size < qint64(sizeof(fmt::Header))) {
+        qCWarning(lcFilter).noquote()
+            << "refused" << path << "- shorter than its header - running without filters";
+        return std::nullopt;
+    }
+    // The whole file is read at open (the checksum): mapping its pages in one go is faster than
+    // faulting them in one by one.
+    void *mapped =
+        mmap(nullptr, std::size_t(d->size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d->file.handle(), 0);
+    if (mapped != MAP_FAILED) {
+        d->mapped = mapped;
+        d->base = static_cast<const uchar *>(mapped);
+    }
+    if (!d->base) {
+        qCWarning(lcFilter).noquote()
+            << "cannot map" << path << "-" << qt_error_string(errno) << "- running without filters";
+        return std::nullopt;
+    }
+    return open(std::move(d), path);
+}
+
+std::optional<FilterSet> FilterSet::fromData(const QByteArray &data, const QString &origin)
+{
+    auto d = std::make_shared<Data>();
+    // Records are read in place: the copy's buffer is suitably aligned, whatever the caller's was.
+    d->bytes = QByteArray(data.constData(), data.size());
+    d->base = reinterpret_cast<const uchar *>(d->bytes.constData());
+    d->size = d->bytes.size();
+    return open(std::move(d), origin.isEmpty() ? QStringLiteral("(filter data)") : origin);
+}
+
+qsizetype FilterSet::requestRuleCount() const
+{
+    return qsizetype(m_d->rules.count);
+}
+qsizetype FilterSet::selectorCount() const
+{
+    return qsizetype(m_d->selectors.count);
+}
+
+namespace {
+
+using Data = FilterSet::Data;
+
+// One request as the rules see it. What only some rules ask about (the page's domains, third
+// party) is worked out the first time a rule asks.
+struct Request
+{
+    QByteArray url;   // as encoded, without the fragment
+    QByteArray lower; // the same in lower case
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+    std::uint32_t type = 0;
+    QByteArray pageHost;
+
+    QByteArrayView host() const { return QByteArrayView(lower).sliced(hostStart, hostEnd - hostStart); }
+    bool thirdParty() const
+    {
+        if (m_party < 0)
+            m_party = isThirdParty(host(), pageHost) ? 1 : 0;
+        return m_party == 1;
+    }
+    // Hashes of the page's host and each of its parent domains.
+    const std::vector<std::uint64_t> &pageHosts() const;
+
+private:
+    mutable int m_party = -1;
+    mutable bool m_havePageHosts = false;
+    mutable std::vector<std::uint64_t> m_pageHosts;
+};
+
+// Where the host lies in an encoded address: after "://" and any user name, before the port.
+void findHost(const QByteArray &url, qsizetype &start, qsizetype &end)
+{
+    start = end = 0;
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return;
+    qsizetype b = scheme + 3;
+    qsizetype e = b;
+    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
+        ++e;
+    const qsizetype at = QByteArrayView(url).sliced(b, e - b).lastIndexOf('@');
+    if (at >= 0)
+        b += at + 1;
+    qsizetype hostEnd = e;
+    if (b < e && url[b] == '[') {
+        const qsizetype close = QByteArrayView(url).sliced(b, e - b).indexOf(']');
+        hostEnd = close >= 0 ? b + close + 1 : e;
+    } else {
+        const qsizetype colon = QByteArrayView(url).sliced(b, e - b).indexOf(':');
+        if (colon >= 0)
+            hostEnd = b + colon;
+    }
+    start = b;
+    end = hostEnd;
+}
+
+void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
+{
+    qsizetype p = 0;
+    while (p < host.size()) {
+        out.push_back(hash64(host.sliced(p)));
+        const qsizetype dot = host.sliced(p).indexOf('.');
+        if (dot < 0)
+            break;
+        p += dot + 1;
+    }
+}
+
+const std::vector<std::uint64_t> &Request::pageHosts() const
+{
+    if (!m_havePageHosts) {
+        hostHashes(pageHost, m_pageHosts);
+        m_havePageHosts = true;
+    }
+    return m_pageHosts;
+}
+
+Request makeRequest(const QUrl &request, const QUrl &page, ResourceType type)
+{
+    Request r;
+    r.url = request.toEncoded(QUrl::RemoveFragment);
+    r.lower = r.url.toLower();
+    findHost(r.lower, r.hostStart, r.hostEnd);
+    r.type = typeBit(type);
+    const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
+    r.pageHost = context.host(QUrl::FullyEncoded).toLatin1().toLower();
+    return r;
+}
+
+bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
+{
+    if (rule.includeCount == 0 && rule.excludeCount == 0)
+        return true;
+    // Both parts are sorted: each of the page's few domains is looked up by bisection.
+    const std::uint64_t *include = d.domains.data + rule.domains;
+    const std::uint64_t *exclude = include + rule.includeCount;
+    for (std::uint64_t h : req.pageHosts()) {
+        if (std::binary_search(exclude, exclude + rule.excludeCount, h))
+            return false;
+    }
+    if (rule.includeCount == 0)
+        return true;
+    for (std::uint64_t h : req.pageHosts()) {
+        if (std::binary_search(include, include + rule.includeCount, h))
+            return true;
+    }
+    return false;
+}
+
+// The longest part of an address a regular expression is run on.
+constexpr qsizetype kMaxRegexSubject = 4096;
+
+bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
+{
+    const fmt::Rule &rule = d.rules[index];
+    if (!(rule.types & req.type))
+        return false;
+    if ((rule.flags & fmt::ThirdPartyOnly) && !req.thirdParty())
+        return false;
+    if ((rule.flags & fmt::FirstPartyOnly) && req.thirdParty())
+        return false;
+    if (!domainsAllow(d, rule, req))
+        return false;
+    const QByteArray &text = (rule.flags & fmt::MatchCase) ? req.url : req.lower;
+    const QByteArrayView pattern = d.string(rule.pattern);
+    const bool right = rule.flags & fmt::RightAnchor;
+    if (rule.flags & fmt::Regex) {
+        const QRegularExpression re = d.regex(index);
+        return re.isValid() && re.match(QString::fromLatin1(text.left(kMaxRegexSubject))).hasMatch();
+    }
+    if (rule.flags & fmt::HostAnchor) {
+        if (req.hostEnd <= req.hostStart)
+            return false;
+        for (qsizetype p = req.hostStart; p < req.hostEnd; ++p) {
+            if ((p == req.hostStart || text[p - 1] == '.') && globMatch(pattern, text, p, false, right))
+                return true;
+        }
+        return false;
+    }
+    if (rule.flags & fmt::LeftAnchor)
+        return globMatch(pattern, text, 0, false, right);
+    return globMatch(pattern, text, 0, true, right);
+}
+
+// Calls f with every rule that may match the request: those under its tokens and its host's
+// domains, and those with neither.
+template <typename F> void forEachCandidate(const Data &d, const Request &req, F &&f)
+{
+    auto visitBucket = [&](const Data::Array<fmt::Bucket> &table, std::uint32_t hash) {
+        const std::uint32_t mask = std::uint32_t(table.count - 1);
+        for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const fmt::Bucket &b = table[slot];
+            if (b.count == 0)
+                return true;
+            if (b.hash == hash) {
+                for (std::uint32_t k = 0; k < b.count; ++k) {
+                    if (!f(d.postings[b.start + k]))
+                        return false;
+                }
+                return true;
+            }
+        }
+    };
+    bool goOn = true;
+    forEachToken(req.lower, [&](qsizetype b, qsizetype len) {
+        if (goOn)
+            goOn = visitBucket(d.tokenBuckets, tokenHash(QByteArrayView(req.lower).sliced(b, len)));
+    });
+    for (qsizetype p = req.hostStart; goOn && p < req.hostEnd; ++p) {
+        if (p == req.hostStart || req.lower[p - 1] == '.')
+            goOn = visitBucket(d.hostBuckets, hash32(QByteArrayView(req.lower).sliced(p, req.hostEnd - p)));
+    }
+    for (quint64 k = 0; goOn && k < d.untokenized.count; ++k)
+        goOn = f(d.untokenized[k]);
+}
+
+Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
+{
+    Verdict v;
+    v.decision = decision;
+    const fmt::Rule &r = d.rules[rule];
+    v.rule = QString::fromUtf8(d.string(r.text));
+    v.list = QString::fromUtf8(d.string(d.lists[r.list]));
+    return v;
+}
+
+constexpr std::uint32_t kNone = 0xffffffffu;
+
+// The document exception that lets a page through whole, or kNone. A page asks for many requests in
+// a row: each thread keeps the answers for its last few pages.
+std::uint32_t documentException(const Data &d, const QUrl &page)
+{
+    struct Memo
+    {
+        std::uint64_t set = 0;
+        size_t hash = 0;
+        QUrl page;
+        std::uint32_t rule = kNone;
+    };
+    constexpr int kMemos = 32;
+    thread_local Memo memos[kMemos];
+    thread_local int next = 0;
+    const size_t hash = qHash(page);
+    for (const Memo &m : memos) {
+        if (m.set == d.id && m.hash == hash && m.page == page)
+            return m.rule;
+    }
+    const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
+    std::uint32_t found = kNone;
+    forEachCandidate(d, pageReq, [&](std::uint32_t i) {
+        if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    memos[next] = {d.id, hash, page, found};
+    next = (next + 1) % kMemos;
+    return found;
+}
+
+} // namespace
+
+Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type) const
+{
+    const Data &d = *m_d;
+    const Request req = makeRequest(request, page, type);
+    std::uint32_t important = kNone;
+    std::uint32_t block = kNone;
+    std::uint32_t exception = kNone;
+    forEachCandidate(d, req, [&](std::uint32_t i) {
+        const std::uint16_t flags = d.rules[i].flags;
+        const bool isException = flags & fmt::Exception;
+        if (isException ? exception != kNone : (block != kNone && !(flags & fmt::Important)))
+            return true;
+        if (!ruleApplies(d, i, req))
+            return true;
+        if (isException) {
+            exception = i;
+        } else if (flags & fmt::Important) {
+            important = i;
+            return false;
+        } else {
+            block = i;
+        }
+        return true;
+    });
+    if (important != kNone)
+        return verdictOf(d, important, Verdict::Blocked);
+    if (block == kNone)
+        return {};
+    if (exception != kNone)
+        return verdictOf(d, exception, Verdict::Allowed);
+    // A document exception lets everything through on its pages.
+    if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
+        const std::uint32_t pageException = documentException(d, page);
+        if (pageException != kNone)
+            return verdictOf(d, pageException, Verdict::Allowed);
+    }
+    return verdictOf(d, block, Verdict::Blocked);
+}
+
+QString FilterSet::hidingCss(const QString &pageHost) const
+{
+    const Data &d = *m_d;
+    const QByteArray host = QUrl::toAce(pageHost).toLower();
+    std::vector<std::uint64_t> hashes;
+    hostHashes(host, hashes);
+    std::vector<std::uint32_t> hide;
+    QSet<std::uint32_t> removed;
+    const std::uint64_t mask = d.cosmeticBuckets.count - 1;
+    for (std::uint64_t hash : hashes) {
+        for (std::uint64_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const fmt::CosmeticBucket &b = d.cosmeticBuckets[slot];
+            if (b.count == 0)
+                break;
+            if (b.hash != hash)
+                continue;
+            for (std::uint32_t k = 0; k < b.count; ++k) {
+                const fmt::CosmeticEntry &e = d.cosmeticEntries[b.start + k];
+                if (e.kind == fmt::Hide)
+                    hide.push_back(e.selector);
+                else
+                    removed.insert(e.selector);
+            }
+            break;
+        }
+    }
+    QByteArray css;
+    if (removed.isEmpty()) {
+        css = d.genericCss.toByteArray();
+    } else {
+        for (quint64 k = 0; k < d.genericSelectors.count; ++k) {
+            if (!removed.contains(d.genericSelectors[k]))
+                appendHidingRule(css, d.string(d.selectors[d.genericSelectors[k]]));
+        }
+    }
+    QSet<std::uint32_t> added;
+    for (std::uint32_t id : hide) {
+        if (!removed.contains(id) && !added.contains(id)) {
+            added.insert(id);
+            appendHidingRule(css, d.string(d.selectors[id]));
+        }
+    }
+    return QString::fromUtf8(css);
+}
+
+} // namespace lorvik::filter

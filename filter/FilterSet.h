@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ResourceType.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace lorvik::filter {
+
+// What the lists say about one request, and which rule said it (for the explain tool).
+struct Verdict
+{
+    enum Decision { NoMatch, Blocked, Allowed };
+    Decision decision = NoMatch;
+    QString rule; // the rule as written in its list
+    QString list; // the list's name as it was compiled
+    bool blocked() const { return decision == Blocked; }
+};
+
+// The compiled filter lists, mapped from their file and read in place. A file that is damaged,
+// truncated or of another kind is refused with a log line; the caller then runs without filtering.
+// Copies share the mapping; match and hidingCss may be called from any thread.
+class FilterSet
+{
+public:
+    static std::optional<FilterSet> load(const QString &path);
+    // The same from bytes already in memory; origin names them in the log.
+    static std::optional<FilterSet> fromData(const QByteArray &data, const QString &origin = QString());
+
+    // An important block wins; else a block loses to an exception for the request or to a document
+    // exception for the page. For a page's own address (Document) page may be left empty.
+    Verdict match(const QUrl &request, const QUrl &page, ResourceType type) const;
+    // A stylesheet hiding what the element hiding rules hide on pages of pageHost; empty when
+    // nothing is hidden there.
+    QString hidingCss(const QString &pageHost) const;
+
+    qsizetype requestRuleCount() const;
+    qsizetype selectorCount() const;
+
+    struct Data;
+
+private:
+    explicit FilterSet(std::shared_ptr<const Data> d) : m_d(std::move(d)) {}
+    static std::optional<FilterSet> open(std::shared_ptr<Data> d, const QString &origin);
+
+    std::shared_ptr<const Data> m_d;
+};
+
+} // namespace lorvik::filter

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace lorvik::filter {
+
+// The registrable domain of a host by the public suffix list: "sina.com.cn" for "news.sina.com.cn",
+// "a.github.io" for "a.github.io". An address, a bare suffix or a single label is its own answer.
+// Safe from any thread.
+QByteArray registrableDomain(QByteArrayView host);
+
+// Whether a request to requestHost made by a page on pageHost goes to another site. A request
+// without a page is first-party.
+bool isThirdParty(QByteArrayView requestHost, QByteArrayView pageHost);
+
+} // namespace lorvik::filter

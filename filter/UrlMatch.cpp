@@ -1,0 +1,152 @@
+#include "UrlMatch.h"
+
+#include <cstring>
+
+namespace lorvik::filter {
+
+std::uint32_t hash32(QByteArrayView s)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::uint64_t hash64(QByteArrayView s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::uint32_t tokenHash(QByteArrayView s)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+namespace {
+
+bool charMatches(char p, char c)
+{
+    return p == '^' ? isSeparatorChar(c) : p == c;
+}
+
+bool onlyStarsAndSeparators(QByteArrayView p, qsizetype from)
+{
+    for (qsizetype k = from; k < p.size(); ++k) {
+        if (p[k] != '*' && p[k] != '^')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
+{
+    if (floating) {
+        // A match can only start where the pattern's leading fixed text stands: jump from one
+        // place of it to the next instead of trying every position.
+        qsizetype fixed = 0;
+        while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
+            ++fixed;
+        if (fixed > 0) {
+            const char first = p[0];
+            const qsizetype last = s.size() - fixed;
+            for (qsizetype at = start; at <= last; ++at) {
+                const void *hit = std::memchr(s.data() + at, first, std::size_t(last - at + 1));
+                if (!hit)
+                    return false;
+                at = static_cast<const char *>(hit) - s.data();
+                if (std::memcmp(s.data() + at, p.data(), std::size_t(fixed)) == 0 &&
+                    globMatch(p, s, at, false, rightAnchor))
+                    return true;
+            }
+            return false;
+        }
+    }
+    const qsizetype pn = p.size();
+    const qsizetype sn = s.size();
+    qsizetype i = start;
+    qsizetype j = 0;
+    // Where to go on after a mismatch: the pattern just after the last '*', and the text position it
+    // was tried at.
+    bool haveStar = floating;
+    qsizetype starJ = 0;
+    qsizetype starI = start;
+    while (true) {
+        if (j < pn && p[j] == '*') {
+            haveStar = true;
+            starJ = ++j;
+            starI = i;
+            continue;
+        }
+        if (j == pn) {
+            if (!rightAnchor || i == sn)
+                return true;
+        } else if (i < sn && charMatches(p[j], s[i])) {
+            ++i;
+            ++j;
+            continue;
+        } else if (i == sn && onlyStarsAndSeparators(p, j)) {
+            return true;
+        }
+        if (!haveStar)
+            return false;
+        j = starJ;
+        i = ++starI;
+        if (i > sn)
+            return false;
+    }
+}
+
+} // namespace lorvik::filter
+
+namespace lorvik::filter {
+
+std::uint64_t fileChecksum(const unsigned char *data, std::size_t size)
+{
+    // Four lanes side by side, so that the multiplications overlap; then the lanes and the tail.
+    constexpr std::uint64_t kPrime = 0xff51afd7ed558ccdull;
+    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ull ^ size, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                             0x27d4eb2f165667c5ull};
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i + 8 * std::size_t(k), 8);
+            lane[k] = (lane[k] ^ w) * kPrime;
+            lane[k] ^= lane[k] >> 32;
+        }
+    }
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k) {
+        h = (h ^ lane[k]) * kPrime;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i) {
+        h = (h ^ data[i]) * 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+void appendHidingRule(QByteArray &css, QByteArrayView selector)
+{
+    css.append(selector);
+    css.append("{display:none!important}\n");
+}
+
+} // namespace lorvik::filter

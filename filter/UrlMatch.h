@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+
+// The pieces of request matching that work on the address text: hashes, tokens and the pattern
+// language ('*' any run, '^' a separator or the end, anchors).
+namespace lorvik::filter {
+
+constexpr bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '%';
+}
+
+// Anything but a letter, a digit or one of "_-.%".
+constexpr bool isSeparatorChar(char c)
+{
+    return !((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' ||
+             c == '-' || c == '.' || c == '%');
+}
+
+std::uint32_t hash32(QByteArrayView s);
+std::uint64_t hash64(QByteArrayView s);
+// The hash of a token, the same whatever its case.
+std::uint32_t tokenHash(QByteArrayView s);
+
+// Whether pattern matches text starting exactly at start (or anywhere from start on when floating),
+// running to the text's end when rightAnchor is set. Worst case time: pattern length times text
+// length.
+bool globMatch(QByteArrayView pattern, QByteArrayView text, qsizetype start, bool floating, bool rightAnchor);
+
+// The text's tokens: runs of letters, digits and '%', each passed to f as (begin, length).
+template <typename F> void forEachToken(QByteArrayView text, F &&f)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && !isTokenChar(text[i]))
+            ++i;
+        const qsizetype begin = i;
+        while (i < n && isTokenChar(text[i]))
+            ++i;
+        if (i > begin)
+            f(begin, i - begin);
+    }
+}
+
+} // namespace lorvik::filter
+
+namespace lorvik::filter {
+
+// The compiled file's checksum: 64 bits over the bytes, eight at a time.
+std::uint64_t fileChecksum(const unsigned char *data, std::size_t size);
+
+// One element hiding rule of the stylesheet: the selector and the declaration that hides it. Each
+// selector has a rule of its own, so that one the engine does not know drops nothing else.
+void appendHidingRule(QByteArray &css, QByteArrayView selector);
+
+} // namespace lorvik::filter

@@ -1,0 +1,221 @@
+#include "FilterTestSupport.h"
+
+#include <QUrl>
+
+using namespace lorvik::filter;
+
+namespace {
+
+struct MatchCase
+{
+    const char *what;
+    const char *rules; // one list, lines separated by '\n'
+    const char *request;
+    const char *page;
+    ResourceType type;
+    Verdict::Decision expected;
+    const char *decidingRule; // the rule the verdict names; nullptr for no match
+};
+
+constexpr auto B = Verdict::Blocked;
+constexpr auto A = Verdict::Allowed;
+constexpr auto N = Verdict::NoMatch;
+constexpr auto Script = ResourceType::Script;
+constexpr auto Image = ResourceType::Image;
+
+const MatchCase kCases[] = {
+    // Host anchors: the host and its subdomains, never a look-alike or the host's name elsewhere.
+    {"host itself", "||baidu.com^", "https://baidu.com/x.js", "https://a.cn/", Script, B, "||baidu.com^"},
+    {"subdomain", "||baidu.com^", "https://pos.baidu.com/x.js", "https://a.cn/", Script, B, "||baidu.com^"},
+    {"look-alike host", "||baidu.com^", "https://notbaidu.com/x.js", "https://a.cn/", Script, N, nullptr},
+    {"host as a prefix", "||baidu.com^", "https://baidu.com.evil.org/x", "https://a.cn/", Script, N, nullptr},
+    {"host in the query", "||baidu.com^", "https://a.org/?u=baidu.com", "https://a.cn/", Script, N, nullptr},
+    {"host with a port", "||baidu.com^", "https://baidu.com:8080/x", "https://a.cn/", Script, B,
+     "||baidu.com^"},
+    {"host and path", "||ads.cn/banner/", "https://x.ads.cn/banner/1.gif", "https://a.cn/", Image, B,
+     "||ads.cn/banner/"},
+    {"host and other path", "||ads.cn/banner/", "https://x.ads.cn/news/1.gif", "https://a.cn/", Image, N,
+     nullptr},
+    {"open host anchor", "||ads.", "https://ads.example.org/a", "https://a.cn/", Image, B, "||ads."},
+    {"wildcard host", "||s*.cnzz.com^", "https://s95.cnzz.com/z.js", "https://a.cn/", Script, B,
+     "||s*.cnzz.com^"},
+    // Start and end anchors, '*' and '^'.
+    {"start anchor", "|https://ads.", "https://ads.a.cn/x", "https://a.cn/", Image, B, "|https://ads."},
+    {"start anchor elsewhere", "|https://ads.", "https://a.cn/?https://ads.", "https://a.cn/", Image, N,
+     nullptr},
+    {"end anchor", ".swf|", "https://a.cn/movie.swf", "https://a.cn/", Image, B, ".swf|"},
+    {"end anchor not at end", ".swf|", "https://a.cn/movie.swf?x=1", "https://a.cn/", Image, N, nullptr},
+    {"star and separator", "/banner/*/img^", "https://a.cn/banner/top/img?x=1", "https://b.cn/", Image, B,
+     "/banner/*/img^"},
+    {"separator at the end", "/banner/*/img^", "https://a.cn/banner/top/img", "https://b.cn/", Image, B,
+     "/banner/*/img^"},
+    {"separator not a letter", "/banner/*/img^", "https://a.cn/banner/top/imgs", "https://b.cn/", Image, N,
+     nullptr},
+    {"plain rule inside a word", "adserv", "https://a.cn/myadserver.js", "https://b.cn/", Script, B,
+     "adserv"},
+    {"plain rule case", "/adframe.", "https://a.cn/ADFRAME.js", "https://b.cn/", Script, B, "/adframe."},
+    // Regular expressions.
+    {"regex", "/\\/ad[0-9]+\\.js/", "https://a.cn/ad12.js", "https://b.cn/", Script, B, "/\\/ad[0-9]+\\.js/"},
+    {"regex no match", "/\\/ad[0-9]+\\.js/", "https://a.cn/adx.js", "https://b.cn/", Script, N, nullptr},
+    {"regex without a token", "/^https:\\/\\/[a-z]+\\.cn\\/[0-9]{6}\\.gif/", "https://qq.cn/123456.gif",
+     "https://b.cn/", Image, B, "/^https:\\/\\/[a-z]+\\.cn\\/[0-9]{6}\\.gif/"},
+    {"catastrophic regex is skipped", "/(a+)+$/", "https://a.cn/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+     "https://b.cn/", Image, N, nullptr},
+    // Exceptions and important.
+    {"exception", "||ads.cn^\n@@||ads.cn/ok/", "https://ads.cn/ok/x.js", "https://b.cn/", Script, A,
+     "@@||ads.cn/ok/"},
+    {"exception elsewhere", "||ads.cn^\n@@||ads.cn/ok/", "https://ads.cn/no/x.js", "https://b.cn/", Script, B,
+     "||ads.cn^"},
+    {"important beats exception", "||ads.cn^$important\n@@||ads.cn^", "https://ads.cn/x.js", "https://b.cn/",
+     Script, B, "||ads.cn^$important"},
+    {"exception alone allows nothing", "@@||ads.cn^", "https://ads.cn/x.js", "https://b.cn/", Script, N,
+     nullptr},
+    {"document exception", "||ads.cn^\n@@||news.cn^$document", "https://ads.cn/x.js", "https://www.news.cn/a",
+     Script, A, "@@||news.cn^$document"},
+    {"document exception other page", "||ads.cn^\n@@||news.cn^$document", "https://ads.cn/x.js",
+     "https://b.cn/", Script, B, "||ads.cn^"},
+    {"page itself not blocked by default", "||ads.cn^", "https://ads.cn/", "", ResourceType::Document, N,
+     nullptr},
+    {"page itself blocked by document", "||ads.cn^$document", "https://ads.cn/", "", ResourceType::Document,
+     B, "||ads.cn^$document"},
+    // Third party, judged by the registrable domain.
+    {"third-party from another site", "||track.cn^$third-party", "https://track.cn/t.gif", "https://news.cn/",
+     Image, B, "||track.cn^$third-party"},
+    {"third-party from its own site", "||track.cn^$third-party", "https://track.cn/t.gif",
+     "https://www.track.cn/", Image, N, nullptr},
+    {"first-party only", "||track.cn^$~third-party", "https://track.cn/t.gif", "https://news.cn/", Image, N,
+     nullptr},
+    {"first-party same site", "||track.cn^$1p", "https://track.cn/t.gif", "https://www.track.cn/", Image, B,
+     "||track.cn^$1p"},
+    {"3p alias", "||track.cn^$3p", "https://track.cn/t.gif", "https://news.cn/", Image, B, "||track.cn^$3p"},
+    {"same registrable domain under a two-label suffix", "||sina.com.cn^$third-party",
+     "https://news.sina.com.cn/a.js", "https://www.sina.com.cn/", Script, N, nullptr},
+    {"sites under a public suffix are apart", "||github.io^$third-party", "https://a.github.io/a.js",
+     "https://b.github.io/", Script, B, "||github.io^$third-party"},
+    // domain=, with exclusions.
+    {"domain listed", "/ad.js$domain=a.com|~b.a.com", "https://x.cn/ad.js", "https://a.com/", Script, B,
+     "/ad.js$domain=a.com|~b.a.com"},
+    {"domain subdomain", "/ad.js$domain=a.com|~b.a.com", "https://x.cn/ad.js", "https://c.a.com/", Script, B,
+     "/ad.js$domain=a.com|~b.a.com"},
+    {"domain excluded", "/ad.js$domain=a.com|~b.a.com", "https://x.cn/ad.js", "https://b.a.com/", Script, N,
+     nullptr},
+    {"domain not listed", "/ad.js$domain=a.com|~b.a.com", "https://x.cn/ad.js", "https://a.org/", Script, N,
+     nullptr},
+    {"domain excluded only", "/ad.js$domain=~a.com", "https://x.cn/ad.js", "https://b.org/", Script, B,
+     "/ad.js$domain=~a.com"},
+    // Resource types.
+    {"type listed", "/ad.$script", "https://x.cn/ad.js", "https://a.cn/", Script, B, "/ad.$script"},
+    {"type not listed", "/ad.$script", "https://x.cn/ad.gif", "https://a.cn/", Image, N, nullptr},
+    {"type negated", "/ad.$~image", "https://x.cn/ad.gif", "https://a.cn/", Image, N, nullptr},
+    {"type negated other", "/ad.$~image", "https://x.cn/ad.js", "https://a.cn/", Script, B, "/ad.$~image"},
+    {"type alias", "/ad.$xhr", "https://x.cn/ad.json", "https://a.cn/", ResourceType::XmlHttpRequest, B,
+     "/ad.$xhr"},
+    {"subdocument", "/ad.$subdocument", "https://x.cn/ad.html", "https://a.cn/", ResourceType::Subdocument, B,
+     "/ad.$subdocument"},
+    {"websocket", "|wss://$websocket", "wss://x.cn/ws", "https://a.cn/", ResourceType::WebSocket, B,
+     "|wss://$websocket"},
+    // match-case.
+    {"match-case", "/Ad.js$match-case", "https://x.cn/Ad.js", "https://a.cn/", Script, B,
+     "/Ad.js$match-case"},
+    {"match-case other case", "/Ad.js$match-case", "https://x.cn/ad.js", "https://a.cn/", Script, N, nullptr},
+    // What is not supported blocks nothing.
+    {"popup", "||ads.cn^$popup", "https://ads.cn/x", "https://a.cn/", ResourceType::Other, N, nullptr},
+    {"redirect", "||ads.cn^$redirect=noop.js", "https://ads.cn/x.js", "https://a.cn/", Script, N, nullptr},
+    {"unknown option", "||ads.cn^$script,frobnicate", "https://ads.cn/x.js", "https://a.cn/", Script, N,
+     nullptr},
+    {"badfilter cancels", "||ads.cn^\n||ads.cn^$badfilter", "https://ads.cn/x.js", "https://a.cn/", Script, N,
+     nullptr},
+};
+
+class FilterMatch : public ::testing::TestWithParam<MatchCase>
+{
+};
+
+TEST_P(FilterMatch, DecidesAsTheRulesSay)
+{
+    const MatchCase &c = GetParam();
+    const FilterSet set = filterSetOf(QByteArray(c.rules));
+    const Verdict v = set.match(QUrl(QString::fromUtf8(c.request)), QUrl(QString::fromUtf8(c.page)), c.type);
+    EXPECT_EQ(decisionName(v.decision), std::string(decisionName(c.expected))) << c.what;
+    if (c.decidingRule) {
+        EXPECT_EQ(v.rule, QString::fromUtf8(c.decidingRule)) << c.what;
+        EXPECT_EQ(v.list, QStringLiteral("test.txt")) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FilterMatch, ::testing::ValuesIn(kCases));
+
+// A rule is found through the index whichever token the request shares with it; several rules under
+// one token are all tried.
+TEST(FilterIndex, FindsEveryRuleSharingATokenOrHost)
+{
+    QByteArray list;
+    for (int i = 0; i < 2000; ++i)
+        list += "||host" + QByteArray::number(i) + ".cn^\n/path" + QByteArray::number(i) + "/ad.$image\n";
+    const FilterSet set = filterSetOf(list);
+    for (int i : {0, 1, 777, 1999}) {
+        const QString n = QString::number(i);
+        EXPECT_TRUE(
+            set.match(QUrl(QStringLiteral("https://www.host%1.cn/a").arg(n)), QUrl(), Script).blocked())
+            << i;
+        EXPECT_TRUE(
+            set.match(QUrl(QStringLiteral("https://x.cn/path%1/ad.gif").arg(n)), QUrl(), Image).blocked())
+            << i;
+        EXPECT_FALSE(
+            set.match(QUrl(QStringLiteral("https://x.cn/path%1/ad.gif").arg(n + u'x')), QUrl(), Image)
+                .blocked())
+            << i;
+    }
+    EXPECT_FALSE(set.match(QUrl(QStringLiteral("https://host2000.cn/a")), QUrl(), Script).blocked());
+}
+
+struct HidingCase
+{
+    const char *what;
+    const char *rules;
+    const char *host;
+    const char *hidden;    // a selector the stylesheet must hide; nullptr for none
+    const char *notHidden; // a selector it must not hide
+};
+
+const HidingCase kHiding[] = {
+    {"generic", "##.ad", "news.cn", ".ad", nullptr},
+    {"domain", "a.com,~b.a.com##.x", "a.com", ".x", nullptr},
+    {"domain subdomain", "a.com,~b.a.com##.x", "c.a.com", ".x", nullptr},
+    {"domain excluded", "a.com,~b.a.com##.x", "b.a.com", nullptr, ".x"},
+    {"other domain", "a.com,~b.a.com##.x", "x.org", nullptr, ".x"},
+    {"exception on a site", "##.ad\na.com#@#.ad", "www.a.com", nullptr, ".ad"},
+    {"exception elsewhere", "##.ad\na.com#@#.ad", "x.org", ".ad", nullptr},
+    {"exception everywhere", "##.ad\n#@#.ad\nx.org##.ad", "x.org", nullptr, ".ad"},
+    {"generic but not here", "~a.com##.ad", "a.com", nullptr, ".ad"},
+    {"generic but not there", "~a.com##.ad", "b.com", ".ad", nullptr},
+    {"escaped selector", "###\\37 7e27", "a.cn", "#\\37 7e27", nullptr},
+    {"extended css skipped", "a.cn##.x:has-text(ad)\na.cn#?#.y", "a.cn", nullptr, ".x"},
+    {"scriptlet skipped", "a.cn##+js(noeval)", "a.cn", nullptr, "noeval"},
+    {"brace skipped", "##.a{}body", "a.cn", nullptr, "body"},
+    {"escaped brace skipped", "##.a\\{}body", "a.cn", nullptr, "body"},
+    {"trailing escape skipped", "##.a\\", "a.cn", nullptr, ".a"},
+};
+
+class FilterHiding : public ::testing::TestWithParam<HidingCase>
+{
+};
+
+TEST_P(FilterHiding, HidesWhatTheRulesSay)
+{
+    const HidingCase &c = GetParam();
+    const QString css = filterSetOf(QByteArray(c.rules)).hidingCss(QString::fromUtf8(c.host));
+    if (c.hidden) {
+        EXPECT_TRUE(css.contains(QString::fromUtf8(c.hidden) + QStringLiteral("{display:none!important}")))
+            << c.what << ": " << css.toStdString();
+    } else {
+        EXPECT_FALSE(css.contains(u'{')) << c.what << ": " << css.toStdString();
+    }
+    if (c.notHidden) {
+        EXPECT_FALSE(css.contains(QString::fromUtf8(c.notHidden))) << c.what << ": " << css.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FilterHiding, ::testing::ValuesIn(kHiding));
+
+} // namespace
