@@ -36,7 +36,8 @@ ProgramFiles programFiles(const QString &folder)
     return {.catalog = programFile(folder, CatalogFileName),
             .config = programFile(folder, ConfigFileName),
             .capture = programFile(folder, CaptureFileName),
-            .splash = programFile(folder, SplashFileName)};
+            .splash = programFile(folder, SplashFileName),
+            .filters = programFile(folder, QStringLiteral("filters/filters.bin"))};
 }
 
 } // namespace lorvik

@@ -20,6 +20,7 @@ struct ProgramFiles
     QString config;  // config.ini
     QString capture; // tmp.bmp
     QString splash;  // the splash program
+    QString filters; // the compiled ad and tracker lists, filters/filters.bin
 };
 ProgramFiles programFiles(const QString &folder);
 

@@ -1,5 +1,6 @@
 #include "BrowserArea.h"
 
+#include "AdBlock.h"
 #include "Downloads.h"
 #include "FindBar.h"
 #include "Geometry.h"
@@ -73,7 +74,7 @@ bool isPageAddress(const QUrl &url)
 } // namespace
 
 BrowserArea::BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineProfile *profile,
-                         BrowserOpener openInBrowser)
+                         BrowserOpener openInBrowser, QString filtersPath)
     : QObject(host),
       m_homePage(pages.home.isEmpty() ? HomePageAddress : pages.home),
       m_adPage(pages.ad.isEmpty() ? AdPageAddress : pages.ad)
@@ -124,6 +125,7 @@ BrowserArea::BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineP
     new SimplifiedPage(wb, m_menu);
     new PagePrint(wb, host, keys, m_menu);
     new LoadProgress(wb, host, m_paneHost);
+    m_adBlock = new AdBlock(wb, labcap, m_menu, std::move(filtersPath));
 
     keys->setWheelPane(wb);
     keys->add(this, ToolbarKeys);
@@ -148,11 +150,12 @@ void BrowserArea::loadSettings(const ProfileSnapshot &config)
 {
     m_zoom->load(config);
     m_reader->load(config);
+    m_adBlock->load(config);
 }
 
 std::vector<const SettingsOwner *> BrowserArea::settingsOwners() const
 {
-    return {m_zoom, m_reader};
+    return {m_zoom, m_reader, m_adBlock};
 }
 
 void BrowserArea::bindNewWindow()

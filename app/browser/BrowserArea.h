@@ -17,6 +17,7 @@ class QWebEngineProfile;
 
 namespace lorvik {
 
+class AdBlock;
 class Downloads;
 class FindBar;
 class PageKeys;
@@ -50,8 +51,9 @@ public:
     // keys: the window's page keys, which the area's parts add their keys to; profile: the one both
     // panes keep their cookies, storage and cache in (and whose downloads the area takes); null for
     // the engine's default profile.
+    // filtersPath: the compiled ad and tracker lists the main pane is filtered by.
     BrowserArea(Pages pages, QWidget *host, PageKeys *keys, QWebEngineProfile *profile = nullptr,
-                BrowserOpener openInBrowser = {});
+                BrowserOpener openInBrowser = {}, QString filtersPath = {});
 
     // What the toolbar's hot spots do; a hot spot's click and the matching key both run it.
     enum class HotSpotAction { Back, Forward, Reload, Halt, Home, SavePicture };
@@ -117,6 +119,7 @@ private:
     PageZoom *m_zoom = nullptr;
     FindBar *m_find = nullptr;
     ReaderMode *m_reader = nullptr;
+    AdBlock *m_adBlock = nullptr;
 };
 
 } // namespace lorvik

@@ -25,7 +25,7 @@ class PageMenu : public QObject
 
 public:
     // The groups after the engine's items, in the order the menu shows them, each after a separator.
-    enum class Group { Address, Reading, Output };
+    enum class Group { Address, Reading, Output, Site };
 
     // Hands an address to the desktop's browser; empty: QDesktopServices::openUrl.
     using BrowserOpener = std::function<void(const QUrl &)>;

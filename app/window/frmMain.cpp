@@ -59,7 +59,7 @@ frmMain::frmMain(Options options, QWidget *parent)
 
     m_keys = new PageKeys(this);
     m_browser = new BrowserArea({.home = m_options.homePage, .ad = m_options.adPage}, this, m_keys,
-                                m_options.profile, m_options.openInBrowser);
+                                m_options.profile, m_options.openInBrowser, m_files.filters);
     m_column = new LeftColumn(this, m_keys);
     m_tray = new TrayIcon(this);
     m_capture = new PageCapture(this, m_browser->mainPane(), m_files.capture);

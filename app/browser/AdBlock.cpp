@@ -1,0 +1,287 @@
+#include "AdBlock.h"
+
+#include "BrowserPane.h"
+#include "Logging.h"
+#include "PageMenu.h"
+
+#include <QAction>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLabel>
+#include <QUrlQuery>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace lorvik {
+
+namespace {
+
+const QString TurnOffText = QStringLiteral("在此网站停用广告过滤");
+const QString TurnOnText = QStringLiteral("在此网站启用广告过滤");
+const QString CountText = QStringLiteral("已拦截 %1 个广告和跟踪请求");
+const QString BlockedTitle = QStringLiteral("已拦截此网页");
+const QString BlockedText = QStringLiteral("广告过滤拦截了这个网址，因为它在广告和跟踪网站的名单上。");
+const QString RuleText = QStringLiteral("拦截规则：%1（%2）");
+const QString OpenOnceText = QStringLiteral("仍然打开这个网页");
+
+// The blocked page's own address and the way its button comes back to the program.
+const QUrl BlockedPageAddress(QStringLiteral("qrc:/blocked/page"));
+const QString OpenOncePath = QStringLiteral("/blocked/open");
+
+const QString HidingScriptName = QStringLiteral("lorvikHiding");
+constexpr quint32 HidingWorld = QWebEngineScript::UserWorld + 3;
+
+bool isWebAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+filter::ResourceType typeOf(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    using Info = QWebEngineUrlRequestInfo;
+    using filter::ResourceType;
+    switch (type) {
+    case Info::ResourceTypeMainFrame:
+        return ResourceType::Document;
+    case Info::ResourceTypeSubFrame:
+        return ResourceType::Subdocument;
+    case Info::ResourceTypeStylesheet:
+        return ResourceType::Stylesheet;
+    case Info::ResourceTypeScript:
+        return ResourceType::Script;
+    case Info::ResourceTypeImage:
+    case Info::ResourceTypeFavicon:
+        return ResourceType::Image;
+    case Info::ResourceTypeFontResource:
+        return ResourceType::Font;
+    case Info::ResourceTypeMedia:
+        return ResourceType::Media;
+    case Info::ResourceTypeXhr:
+        return ResourceType::XmlHttpRequest;
+    case Info::ResourceTypePing:
+    case Info::ResourceTypeCspReport:
+        return ResourceType::Ping;
+    case Info::ResourceTypeWebSocket:
+        return ResourceType::WebSocket;
+    default:
+        return ResourceType::Other;
+    }
+}
+
+// Adds the hiding style sheet to the document without an element of the page's: the page's own
+// scripts, which walk and remove style elements, never meet it.
+const char HidingScript[] = R"JS(
+(function (css) {
+  'use strict';
+  try {
+    var sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  } catch (e) {
+    var style = document.createElement('style');
+    style.textContent = css;
+    (document.head || document.documentElement).appendChild(style);
+  }
+})
+)JS";
+
+QString blockedPage(const QUrl &address, const QString &rule, const QString &list)
+{
+    QUrl open(QStringLiteral("qrc:") + OpenOncePath);
+    open.setQuery({{QStringLiteral("url"), address.toString(QUrl::FullyEncoded)}});
+    return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                          "style-src 'unsafe-inline'\"><title>%1</title><style>body{font-family:sans-serif;"
+                          "margin:3em auto;max-width:40em;color:#333;line-height:1.7}code{word-break:break-all}"
+                          "a{display:inline-block;margin-top:1em;padding:.3em 1em;border:1px solid #888;"
+                          "border-radius:4px;color:#124;text-decoration:none}</style></head><body>"
+                          "<h1>%1</h1><p>%2</p><p><code>%3</code></p><p>%4</p>"
+                          "<a id=\"openOnce\" href=\"%5\">%6</a></body></html>")
+        .arg(BlockedTitle, BlockedText, address.toString().toHtmlEscaped(),
+             RuleText.arg(rule, list).toHtmlEscaped(), open.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+             OpenOnceText);
+}
+
+} // namespace
+
+class AdBlock::Interceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit Interceptor(AdBlock *owner) : QWebEngineUrlRequestInterceptor(owner), m_owner(owner) {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override { m_owner->interceptRequest(info); }
+
+private:
+    AdBlock *m_owner;
+};
+
+AdBlock::AdBlock(BrowserPane *page, QLabel *title, PageMenu *menu, QString filtersPath)
+    : QObject(page), m_page(page), m_title(title), m_filtersPath(std::move(filtersPath))
+{
+    m_interceptor = new Interceptor(this);
+    // The main pane's page only: the banner pane is the program's own and never filtered.
+    m_page->page()->setUrlRequestInterceptor(m_interceptor);
+    menu->addItems(PageMenu::Group::Site, this, [this] { return menuItems(); });
+    connect(m_page->page(), &QWebEnginePage::navigationRequested, this, &AdBlock::handleNavigationRequest);
+}
+
+AdBlock::~AdBlock()
+{
+    m_page->page()->setUrlRequestInterceptor(nullptr);
+}
+
+void AdBlock::load(const ProfileSnapshot &config)
+{
+    m_sites.load(config);
+}
+
+std::vector<ProfileWrite> AdBlock::settingsWrites() const
+{
+    return m_sites.writes();
+}
+
+// Mapped the first time a web page needs it: the start shows the program's own pages first.
+const filter::FilterSet *AdBlock::filters()
+{
+    if (!m_loadTried) {
+        m_loadTried = true;
+        m_filters = filter::FilterSet::load(m_filtersPath);
+        if (!m_filters)
+            qCWarning(lcBrowser) << "pages are not filtered: no usable filter lists at" << m_filtersPath;
+    }
+    return m_filters ? &*m_filters : nullptr;
+}
+
+bool AdBlock::isOnFor(const QUrl &page) const
+{
+    return m_sites.isOn(page.host());
+}
+
+void AdBlock::setOnFor(const QUrl &page, bool on)
+{
+    m_sites.setOn(page.host(), on);
+    updateHidingScript(page);
+    m_page->Refresh();
+}
+
+void AdBlock::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    const QUrl url = info.requestUrl();
+    const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    if (mainFrame) {
+        m_blocked = 0;
+        tellCount();
+    }
+    if (!isWebAddress(url))
+        return;
+    const QUrl page = mainFrame ? url : info.firstPartyUrl();
+    if (!m_sites.isOn(page.host()))
+        return;
+    const filter::FilterSet *lists = filters();
+    if (!lists)
+        return;
+    if (mainFrame) {
+        if (m_openOnce.remove(url))
+            return;
+        // A page is refused for an explicit rule for pages, or when its whole site is an ad site.
+        filter::Verdict verdict = lists->match(url, QUrl(), filter::ResourceType::Document);
+        if (!verdict.blocked()) {
+            const filter::Verdict site = lists->match(url, url, filter::ResourceType::Other);
+            if (site.blocked() && isWholeSiteRule(site.rule))
+                verdict = site;
+        }
+        if (verdict.blocked()) {
+            info.block(true);
+            qCInfo(lcBrowser) << "adblock: page blocked" << url.toString() << "by" << verdict.rule;
+            QMetaObject::invokeMethod(
+                this, [this, url, verdict] { showBlockedPage(url, verdict.rule + u'|' + verdict.list); },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    const filter::Verdict verdict = lists->match(url, page, typeOf(info.resourceType()));
+    if (!verdict.blocked())
+        return;
+    info.block(true);
+    ++m_blocked;
+    tellCount();
+}
+
+void AdBlock::tellCount()
+{
+    const QString text = m_blocked > 0 ? CountText.arg(m_blocked) : QString();
+    m_title->setToolTip(text);
+    m_title->setAccessibleDescription(text);
+    Q_EMIT blockedCountChanged(m_blocked);
+}
+
+void AdBlock::showBlockedPage(const QUrl &address, const QString &ruleAndList)
+{
+    const QString rule = ruleAndList.section(u'|', 0, -2);
+    const QString list = ruleAndList.section(u'|', -1);
+    m_page->setHtml(blockedPage(address, rule, list), BlockedPageAddress);
+}
+
+void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)
+{
+    if (!request.isMainFrame())
+        return;
+    const QUrl url = request.url();
+    if (url.scheme() == QLatin1String("qrc") && url.path() == OpenOncePath) {
+        request.reject();
+        const QUrl target(QUrlQuery(url).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded));
+        if (!isWebAddress(target))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, target] {
+                m_openOnce.insert(target);
+                m_page->Navigate(target.toString());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    updateHidingScript(url);
+}
+
+// The page about to open gets the hiding rules of its site (and the generic ones), or none where the
+// reader turned the filter off.
+void AdBlock::updateHidingScript(const QUrl &page)
+{
+    QWebEngineScriptCollection &scripts = m_page->page()->scripts();
+    for (const QWebEngineScript &old : scripts.find(HidingScriptName))
+        scripts.remove(old);
+    if (!isWebAddress(page) || !m_sites.isOn(page.host()))
+        return;
+    const filter::FilterSet *lists = filters();
+    const QString css = lists ? lists->hidingCss(page.host()) : QString();
+    if (css.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(HidingScriptName);
+    script.setWorldId(HidingWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromUtf8(HidingScript) + u'(' +
+                         QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{css}).toJson(QJsonDocument::Compact))
+                             .mid(1)
+                             .chopped(1) +
+                         u')');
+    scripts.insert(script);
+}
+
+QList<QAction *> AdBlock::menuItems()
+{
+    const QUrl page = m_page->url();
+    const bool on = isOnFor(page);
+    auto *item = new QAction(on ? TurnOffText : TurnOnText, this);
+    item->setObjectName(QStringLiteral("adblockSwitch"));
+    item->setEnabled(isWebAddress(page) && filters());
+    connect(item, &QAction::triggered, this, [this, page, on] { setOnFor(page, !on); });
+    connect(item, &QAction::triggered, item, &QObject::deleteLater);
+    return {item};
+}
+
+} // namespace lorvik

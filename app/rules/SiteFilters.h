@@ -1,0 +1,35 @@
+#pragma once
+
+#include <Profile.h>
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace lorvik {
+
+// Where the reader turned the ad filter off: sites (host names) kept in config.ini's "[adblock]"
+// section, one key per site, "0" for off and "1" for on again. Every other site is filtered.
+class SiteFilters
+{
+public:
+    // The sites config.ini says are off (keys that are no host name are left out).
+    void load(const ProfileSnapshot &config);
+
+    bool isOn(const QString &host) const { return !m_off.contains(host.toLower()); }
+    void setOn(const QString &host, bool on);
+
+    // The sites whose choice changed since load(), as config.ini keeps them; nothing when none did.
+    std::vector<ProfileWrite> writes() const;
+
+private:
+    QSet<QString> m_off;
+    QSet<QString> m_loaded;
+};
+
+// Whether a rule blocks a whole site ("||ads.example.com^", with options or without): a page
+// there is an ad page, and opening it from a link is refused too. Rules for paths never are.
+bool isWholeSiteRule(const QString &rule);
+
+} // namespace lorvik
