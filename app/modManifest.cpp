@@ -34,7 +34,12 @@ int Main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
     const QString folder = lorvik::programFolder();
-    const lorvik::ProgramFiles files = lorvik::programFiles(folder);
+    const lorvik::ProgramEnvironment environment = lorvik::programEnvironment(folder);
+    const lorvik::ProgramFiles files = lorvik::programFiles(folder, environment);
+    // Installed for the system, the program's launcher is the desktop's entry of that name: desktops
+    // that match windows to launchers by it (Wayland's application id) show the launcher's icon.
+    if (environment.systemInstall)
+        QGuiApplication::setDesktopFileName(QStringLiteral(LORVIK_APP_ID));
     // A second copy is turned away before any window of its own exists. The lock goes with the
     // browser's data, which two copies must never share: a portable folder's own, or the user's
     // when the program is installed for the system (whichever copy of it runs).
