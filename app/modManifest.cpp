@@ -23,6 +23,7 @@ int Main(int argc, char **argv)
     // with EFBIG, so that the safe writers keep the old file and the program goes on, rather than end
     // the process by the signal's default action.
     std::signal(SIGXFSZ, SIG_IGN);
+    lorvik::dropRelativeXdgFolders();
     // Screen readers read the pages too: the browser engine decides whether to offer them their
     // content from the environment, once, so this comes before the application object exists.
     lorvik::enableWebAccessibilityForAssistiveTechnology();

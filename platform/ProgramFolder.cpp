@@ -112,6 +112,14 @@ ProgramFiles programFiles(const QString &folder)
     return programFiles(folder, programEnvironment(folder));
 }
 
+void dropRelativeXdgFolders()
+{
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        if (qEnvironmentVariableIsSet(name) && !qEnvironmentVariable(name).startsWith(QLatin1Char('/')))
+            qunsetenv(name);
+    }
+}
+
 QStringList makeUserFolders(const ProgramFiles &files)
 {
     QStringList problems;

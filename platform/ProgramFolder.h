@@ -48,6 +48,12 @@ ProgramEnvironment programEnvironment(const QString &folder);
 // programFiles(folder, programEnvironment(folder)).
 ProgramFiles programFiles(const QString &folder);
 
+// Unsets XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME where they are set but not absolute
+// paths, which the XDG rules make invalid: the libraries the program uses then take the defaults
+// under home as the program does, rather than a folder relative to the working folder. Call it first
+// in main, before any library reads them.
+void dropRelativeXdgFolders();
+
 // Makes the folders that hold the user's files (the user's umask decides their modes; webdata
 // itself is made by the browser profile, for its owner alone). Returns one line for the log per
 // folder that cannot be made, naming it and the reason; the program goes on without it.

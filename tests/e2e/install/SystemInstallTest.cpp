@@ -177,7 +177,8 @@ void SystemInstallTest::theUsersFilesGoToTheUsersFoldersAndNothingIntoTheProgram
     QCOMPARE(modeOf(home.filePath(QStringLiteral(".cache/lorvik"))), mode_t(0777 & ~currentUmask()));
 
     // The program folder is as it was: no config.ini, tmp.bmp, webdata, nor a relative "cache".
-    QCOMPARE(listing(program.folder()), before);
+    const QStringList after = listing(program.folder());
+    QVERIFY2(after == before, qPrintable(after.join(QLatin1Char('\n'))));
 }
 
 void SystemInstallTest::foldersThatCannotBeMadeAreNamedAndTheProgramStillRuns()

@@ -152,6 +152,17 @@ TEST(ProgramEnvironment, WithoutHomeTheAccountsHomeIsUsed)
     EXPECT_TRUE(found.startsWith(QLatin1Char('/'))) << found.toStdString();
 }
 
+TEST(ProgramEnvironment, RelativeXdgFoldersAreDroppedForEveryLibraryAbsoluteOnesKept)
+{
+    ScopedVariable config("XDG_CONFIG_HOME", QByteArray("cfg"));
+    ScopedVariable data("XDG_DATA_HOME", QByteArray("/d/share"));
+    ScopedVariable cache("XDG_CACHE_HOME", QByteArray(""));
+    dropRelativeXdgFolders();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
+    EXPECT_EQ(qgetenv("XDG_DATA_HOME"), QByteArray("/d/share"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_CACHE_HOME"));
+}
+
 TEST(UserFolders, AreMadeWithTheUsersUmaskButNotWebDataItself)
 {
     QTemporaryDir root;
