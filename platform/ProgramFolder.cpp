@@ -52,8 +52,8 @@ QString userFolder(const QString &base)
     return QDir::cleanPath(base + QLatin1Char('/') + UserFolderName);
 }
 
-// Makes the folder and the missing ones above it, one at a time, so that the error is the one of
-// the first folder that cannot be made. Empty text when the folder is there.
+// Makes the folder (an absolute path) and the missing ones above it, one at a time, so that the error is the
+// one of the first folder that cannot be made. Empty text when the folder is there.
 QString makeFolder(const QString &path)
 {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
