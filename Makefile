@@ -5,7 +5,8 @@ SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure build run test install uninstall clean sanitize-build fuzz-build fuzz reliability-report
+.PHONY: all deps configure build run test install uninstall clean sanitize-build fuzz-build fuzz reliability-report \
+	package-deps package package-check
 
 all: build
 
@@ -61,5 +62,17 @@ uninstall:
 screenshots: build
 	@bash scripts/screenshots $(BUILD)
 
+# The Debian package, built by dpkg-buildpackage from a copy of the project: dist/lorvik_<version>_<arch>.deb.
+package-deps:
+	@bash scripts/install-deps package
+
+package: package-deps
+	@bash scripts/package dist
+
+# lintian, the launcher and the AppStream metadata checked; then the package installed on a fresh
+# minimal Debian 12 and used by two users there (scripts/package-check).
+package-check: package
+	@bash scripts/package-check dist
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) dist

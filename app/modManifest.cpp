@@ -1,6 +1,7 @@
 #include <AssistiveTechnology.h>
 #include <ChineseUi.h>
 #include <InstanceLock.h>
+#include <Logging.h>
 #include <Messages.h>
 #include <ProgramFolder.h>
 #include <TerminationSignal.h>
@@ -22,6 +23,7 @@ int Main(int argc, char **argv)
     // with EFBIG, so that the safe writers keep the old file and the program goes on, rather than end
     // the process by the signal's default action.
     std::signal(SIGXFSZ, SIG_IGN);
+    lorvik::dropRelativeXdgFolders();
     // Screen readers read the pages too: the browser engine decides whether to offer them their
     // content from the environment, once, so this comes before the application object exists.
     lorvik::enableWebAccessibilityForAssistiveTechnology();
@@ -33,8 +35,16 @@ int Main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
     const QString folder = lorvik::programFolder();
-    // A second copy is turned away before any window of its own exists.
-    lorvik::InstanceLock lock(QCoreApplication::applicationFilePath());
+    const lorvik::ProgramEnvironment environment = lorvik::programEnvironment(folder);
+    const lorvik::ProgramFiles files = lorvik::programFiles(folder, environment);
+    // Installed for the system, the program's launcher is the desktop's entry of that name: desktops
+    // that match windows to launchers by it (Wayland's application id) show the launcher's icon.
+    if (environment.systemInstall)
+        QGuiApplication::setDesktopFileName(QStringLiteral(LORVIK_APP_ID));
+    // A second copy is turned away before any window of its own exists. The lock goes with the
+    // browser's data, which two copies must never share: a portable folder's own, or the user's
+    // when the program is installed for the system (whichever copy of it runs).
+    lorvik::InstanceLock lock(files.webData);
     if (lock.anotherRunning()) {
         QMessageBox box(QMessageBox::Information, lorvik::MessageTitle, QStringLiteral("该程序已运行"),
                         QMessageBox::Ok);
@@ -44,7 +54,11 @@ int Main(int argc, char **argv)
 
     // The browser's profile is made before any page and outlives them all: declared before the
     // window, it is deleted after it, and only then writes out the cookies and the cache it keeps.
-    const std::unique_ptr<QWebEngineProfile> profile = lorvik::openWebProfile(folder);
+    // Folders the user's files cannot go to leave the run without those files, never without a window:
+    // the browser keeps nothing (off the record), config.ini's write fails and says so in the log.
+    for (const QString &problem : lorvik::makeUserFolders(files))
+        qCWarning(lorvik::lcApp).noquote() << QStringLiteral("无法建立用户文件夹：%1").arg(problem);
+    const std::unique_ptr<QWebEngineProfile> profile = lorvik::openWebProfile(files.webData);
     lorvik::frmMain window(
         {.programFolder = folder, .homePage = {}, .adPage = {}, .trayIcon = true, .profile = profile.get()});
     QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });

@@ -21,8 +21,44 @@ struct ProgramFiles
     QString capture; // tmp.bmp
     QString splash;  // the splash program
     QString filters; // the compiled ad and tracker lists, filters/filters.bin
+    QString webData; // the browser's folder: cookies, site storage, the page cache
 };
+
+// What decides where the user's files go: the program folder's system-install marker and the
+// user's home and XDG base folders, as the environment gives them (unset is empty text).
+struct ProgramEnvironment
+{
+    bool systemInstall = false;
+    QString home;
+    QString configHome; // XDG_CONFIG_HOME
+    QString dataHome;   // XDG_DATA_HOME
+    QString cacheHome;  // XDG_CACHE_HOME
+};
+
+// The files of a program folder in an environment. A portable folder (no marker) keeps everything
+// beside the program. A system install reads the catalog and the splash from its folder and keeps
+// each user's files in the user's own folders: config.ini in <config home>/lorvik, tmp.bmp in
+// <cache home>/lorvik and webdata in <data home>/lorvik; an XDG folder that is unset, empty or not
+// absolute is <home>/.config, <home>/.cache or <home>/.local/share.
+ProgramFiles programFiles(const QString &folder, const ProgramEnvironment &environment);
+
+// The environment of this process for a program folder: the marker read from the folder, the
+// variables from the process, home from the account when HOME is unset.
+ProgramEnvironment programEnvironment(const QString &folder);
+
+// programFiles(folder, programEnvironment(folder)).
 ProgramFiles programFiles(const QString &folder);
+
+// Unsets XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME where they are set but not absolute
+// paths, which the XDG rules make invalid: the libraries the program uses then take the defaults
+// under home as the program does, rather than a folder relative to the working folder. Call it first
+// in main, before any library reads them.
+void dropRelativeXdgFolders();
+
+// Makes the folders that hold the user's files (the user's umask decides their modes; webdata
+// itself is made by the browser profile, for its owner alone). Returns one line for the log per
+// folder that cannot be made, naming it and the reason; the program goes on without it.
+QStringList makeUserFolders(const ProgramFiles &files);
 
 // The desktop's folder of that kind (pictures, downloads, ...) when it exists, else the home folder:
 // where a dialog that saves the user's file starts.

@@ -2,8 +2,6 @@
 
 #include "Logging.h"
 
-#include <ProgramFolder.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -21,7 +19,7 @@ constexpr qsizetype ProbeBytes = 64 * 1024;
 // The engine sets a named profile up in the user's data folder (<data home>/<program>/QtWebEngine/
 // <name>) the moment it is made, before a storage path can be given, and writes its preferences
 // there. While the profile is made, the data home points inside webdata, so that nothing lands
-// outside the program folder; the preferences the engine uses are the ones in webdata itself.
+// outside it; the preferences the engine uses are the ones in webdata itself.
 std::unique_ptr<QWebEngineProfile> makeNamedProfile(const QString &webData)
 {
     static const char DataHome[] = "XDG_DATA_HOME";
@@ -55,9 +53,8 @@ QString webDataProblem(const QString &folder)
     return {};
 }
 
-std::unique_ptr<QWebEngineProfile> openWebProfile(const QString &programFolder)
+std::unique_ptr<QWebEngineProfile> openWebProfile(const QString &webData)
 {
-    const QString webData = programFile(programFolder, WebDataFolderName);
     if (const QString problem = webDataProblem(webData); !problem.isEmpty()) {
         qCWarning(lcBrowser).noquote()
             << QStringLiteral("%1 cannot keep the browser's data (%2); this run keeps "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <modMain.h>
+
 #include <QString>
 
 #include <memory>
@@ -7,10 +9,6 @@
 class QWebEngineProfile;
 
 namespace lorvik {
-
-// The folder of the program folder that keeps what the browser remembers between runs: cookies,
-// site storage and the page cache.
-inline const QString WebDataFolderName = QStringLiteral("webdata");
 
 // The most the page cache in webdata may hold; the engine drops the oldest entries beyond it.
 constexpr int HttpCacheLimitBytes = 100 * 1024 * 1024;
@@ -21,12 +19,12 @@ constexpr int HttpCacheLimitBytes = 100 * 1024 * 1024;
 // a full disk refuses. The text is for the log.
 [[nodiscard]] QString webDataProblem(const QString &folder);
 
-// The browser profile of a program folder, for both panes. Kept in the folder's webdata: persistent
+// The browser profile for both panes, kept in the webdata folder (ProgramFiles::webData): persistent
 // cookies as the engine keeps them (a session cookie ends with the run), site storage and a disk
 // cache of at most HttpCacheLimitBytes. When webdata cannot be used, an off-the-record profile that
 // keeps nothing on disk, after one line in the log saying why. Nothing is written outside webdata.
 // Make it before any page, and delete it after every page and view that uses it: the engine then
 // writes out what it kept.
-std::unique_ptr<QWebEngineProfile> openWebProfile(const QString &programFolder);
+std::unique_ptr<QWebEngineProfile> openWebProfile(const QString &webData);
 
 } // namespace lorvik

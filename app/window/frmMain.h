@@ -37,7 +37,7 @@ class frmMain : public QWidget
 public:
     struct Options
     {
-        QString programFolder; // holds lorvik.dll, config.ini, tmp.bmp and the splash
+        QString programFolder; // its files' paths come from programFiles (ProgramFolder.h)
         QUrl homePage;         // empty: the built-in start page
         QUrl adPage;           // empty: the built-in banner
         bool trayIcon = true;  // false: never touch the notification area

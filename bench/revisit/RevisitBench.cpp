@@ -7,6 +7,7 @@
 //
 //   bench_revisit [runs]
 #include <BrowserPane.h>
+#include <ProgramFolder.h>
 #include <WebProfile.h>
 
 #include <QApplication>
@@ -141,7 +142,7 @@ int visit(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const std::unique_ptr<QWebEngineProfile> profile =
-        lorvik::openWebProfile(QString::fromLocal8Bit(argv[2]));
+        lorvik::openWebProfile(lorvik::programFiles(QString::fromLocal8Bit(argv[2])).webData);
     double ms = -1;
     {
         lorvik::BrowserPane pane(nullptr, profile.get());

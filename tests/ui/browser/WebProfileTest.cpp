@@ -127,7 +127,7 @@ void WebProfileTest::eachProgramFolderKeepsItsOwnProfileInItsWebData()
     for (const QTemporaryDir *folder : {&m_first, &m_second}) {
         const QString webData = folder->filePath(WebDataFolderName);
         m_log.clear();
-        std::unique_ptr<QWebEngineProfile> profile = openWebProfile(folder->path());
+        std::unique_ptr<QWebEngineProfile> profile = openWebProfile(webData);
         QVERIFY(!profile->isOffTheRecord());
         QCOMPARE(profile->persistentStoragePath(), webData);
         QCOMPARE(profile->cachePath(), webData);
@@ -159,7 +159,7 @@ void WebProfileTest::unusableWebDataGivesAnOffTheRecordProfileAndOneLogLine()
     file.close();
 
     m_log.clear();
-    std::unique_ptr<QWebEngineProfile> profile = openWebProfile(programFolder.path());
+    std::unique_ptr<QWebEngineProfile> profile = openWebProfile(webData);
     QVERIFY(profile->isOffTheRecord());
     QCOMPARE(m_log.size(), 1);
     QVERIFY2(m_log.first().contains(webData), qPrintable(m_log.first()));
