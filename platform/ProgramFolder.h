@@ -20,8 +20,8 @@ struct ProgramFiles
     QString config;  // config.ini
     QString capture; // tmp.bmp
     QString splash;  // the splash program
-    QString filters; // the compiled ad and tracker lists, filters/filters.bin
     QString webData; // the browser's folder: cookies, site storage, the page cache
+    QString filters; // the compiled ad and tracker lists, filters/filters.bin
 };
 
 // What decides where the user's files go: the program folder's system-install marker and the
