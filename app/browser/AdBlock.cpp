@@ -71,20 +71,31 @@ filter::ResourceType typeOf(QWebEngineUrlRequestInfo::ResourceType type)
     }
 }
 
-// Adds the hiding style sheet to the document without an element of the page's: the page's own
-// scripts, which walk and remove style elements, never meet it.
+// Adds the hiding style sheet to the document as soon as it has a root element, and again whenever
+// the page's own scripts take it away.
 const char HidingScript[] = R"JS(
 (function (css) {
   'use strict';
-  try {
-    var sheet = new CSSStyleSheet();
-    sheet.replaceSync(css);
-    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
-  } catch (e) {
-    var style = document.createElement('style');
-    style.textContent = css;
-    (document.head || document.documentElement).appendChild(style);
+  if (window.lorvikHiding)
+    return;
+  window.lorvikHiding = true;
+  var style = document.createElement('style');
+  style.textContent = css;
+  var watched = null;
+  var observer = new MutationObserver(place);
+  function place() {
+    var root = document.documentElement;
+    if (!root)
+      return;
+    if (watched !== root) {
+      observer.observe(root, { childList: true });
+      watched = root;
+    }
+    if (style.parentNode !== root)
+      root.appendChild(style);
   }
+  observer.observe(document, { childList: true });
+  place();
 })
 )JS";
 
@@ -122,14 +133,23 @@ AdBlock::AdBlock(BrowserPane *page, QLabel *title, PageMenu *menu, QString filte
 {
     m_interceptor = new Interceptor(this);
     // The main pane's page only: the banner pane is the program's own and never filtered.
-    m_page->page()->setUrlRequestInterceptor(m_interceptor);
+    m_webPage = m_page->page();
+    m_webPage->setUrlRequestInterceptor(m_interceptor);
     menu->addItems(PageMenu::Group::Site, this, [this] { return menuItems(); });
     connect(m_page->page(), &QWebEnginePage::navigationRequested, this, &AdBlock::handleNavigationRequest);
+    // The engine gives a script changed while a navigation is under way to the next document only:
+    // the document that navigation makes gets it as soon as it is there, once (the script knows).
+    connect(m_page, &QWebEngineView::urlChanged, this, [this] {
+        if (!m_hidingScript.isEmpty())
+            m_page->page()->runJavaScript(m_hidingScript, HidingWorld);
+    });
 }
 
 AdBlock::~AdBlock()
 {
-    m_page->page()->setUrlRequestInterceptor(nullptr);
+    // The pane may be going too, its page first or after this: only a page still there is told.
+    if (m_webPage)
+        m_webPage->setUrlRequestInterceptor(nullptr);
 }
 
 void AdBlock::load(const ProfileSnapshot &config)
@@ -253,10 +273,12 @@ void AdBlock::updateHidingScript(const QUrl &page)
     QWebEngineScriptCollection &scripts = m_page->page()->scripts();
     for (const QWebEngineScript &old : scripts.find(HidingScriptName))
         scripts.remove(old);
+    m_hidingScript.clear();
     if (!isWebAddress(page) || !m_sites.isOn(page.host()))
         return;
     const filter::FilterSet *lists = filters();
     const QString css = lists ? lists->hidingCss(page.host()) : QString();
+    qCDebug(lcBrowser) << "adblock: hiding" << css.size() << "characters of rules on" << page.host();
     if (css.isEmpty())
         return;
     QWebEngineScript script;
@@ -264,11 +286,12 @@ void AdBlock::updateHidingScript(const QUrl &page)
     script.setWorldId(HidingWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QString::fromUtf8(HidingScript) + u'(' +
-                         QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{css}).toJson(QJsonDocument::Compact))
-                             .mid(1)
-                             .chopped(1) +
-                         u')');
+    m_hidingScript = QString::fromUtf8(HidingScript) + u'(' +
+                     QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{css}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1) +
+                     u')';
+    script.setSourceCode(m_hidingScript);
     scripts.insert(script);
 }
 

@@ -5,7 +5,9 @@
 #include <SiteFilters.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
+#include <QWebEnginePage>
 #include <QUrl>
 
 #include <optional>
@@ -65,12 +67,14 @@ private:
     void tellCount();
 
     BrowserPane *m_page;
+    QPointer<QWebEnginePage> m_webPage;
     QLabel *m_title;
     QString m_filtersPath;
     Interceptor *m_interceptor = nullptr;
     bool m_loadTried = false;
     std::optional<filter::FilterSet> m_filters;
     SiteFilters m_sites;
+    QString m_hidingScript; // for the page being opened; empty when nothing is hidden there
     QSet<QUrl> m_openOnce; // addresses the reader chose to open although they are blocked
     int m_blocked = 0;
 };

@@ -108,7 +108,7 @@ void AdBlockTest::init()
 {
     m_server.clear();
     m_w = std::make_unique<LoadedWindow>();
-    FilterCompiler compiler;
+    filter::FilterCompiler compiler;
     compiler.addList(QStringLiteral("test"), Lists);
     QVERIFY(QDir(m_w->folder.path()).mkpath(QStringLiteral("filters")));
     QVERIFY(m_w->folder.write(QStringLiteral("filters/filters.bin"), compiler.build()));
@@ -150,7 +150,7 @@ bool AdBlockTest::openArticle()
 QVariant AdBlockTest::run(const QString &script)
 {
     auto answer = std::make_shared<std::optional<QVariant>>();
-    m_w->wb()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+    m_w->wb()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
                                      [answer](const QVariant &value) { *answer = value; });
     if (!QTest::qWaitFor([answer] { return answer->has_value(); }, PageTimeoutMs))
         return {};
