@@ -167,9 +167,8 @@ const filter::FilterSet *AdBlock::filters()
 {
     if (!m_loadTried) {
         m_loadTried = true;
+        // A missing or unusable file is logged by the filter library, with its reason.
         m_filters = filter::FilterSet::load(m_filtersPath);
-        if (!m_filters)
-            qCWarning(lcBrowser) << "pages are not filtered: no usable filter lists at" << m_filtersPath;
     }
     return m_filters ? &*m_filters : nullptr;
 }
@@ -278,7 +277,6 @@ void AdBlock::updateHidingScript(const QUrl &page)
         return;
     const filter::FilterSet *lists = filters();
     const QString css = lists ? lists->hidingCss(page.host()) : QString();
-    qCDebug(lcBrowser) << "adblock: hiding" << css.size() << "characters of rules on" << page.host();
     if (css.isEmpty())
         return;
     QWebEngineScript script;

@@ -20,9 +20,9 @@ const QString WebData = QStringLiteral("webdata");
 const QByteArray ReleasedProfileWarning = "Release of profile requested";
 
 // Places in the main window's client area: the first category's arrow in the tree and its first
-// newspaper under it once it is open.
-const QPoint FirstCategory(10, 129);
-const QPoint FirstNewspaper(60, 147);
+// newspaper under it once it is open (the rows begin under the search field over the tree's top).
+const QPoint FirstCategory(10, 153);
+const QPoint FirstNewspaper(60, 171);
 
 QByteArray picture()
 {

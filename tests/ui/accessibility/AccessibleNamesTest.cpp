@@ -171,7 +171,9 @@ void AccessibleNamesTest::aTitleWithAnAmpersandShowsAndReadsAsItIs()
     QTest::keyClick(w.tree(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(w.server.wasRequested(pathOf(QStringLiteral("R&D周刊"))), 30000);
     QCOMPARE(nameOf(w.labcap()), QStringLiteral("R&D周刊"));
-    // Drawn as it reads: the same picture as a label of the same text without any shortcut mark.
+    // Drawn as it reads: the same picture as a label of the same text without any shortcut mark,
+    // once the page has loaded (while it loads, the title row also says "正在载入…").
+    QTRY_VERIFY_WITH_TIMEOUT(!w.wb()->isLoading(), 30000);
     QLabel plain;
     plain.setAttribute(Qt::WA_TranslucentBackground);
     plain.setFont(w.labcap()->font());

@@ -149,12 +149,7 @@ bool AdBlockTest::openArticle()
 
 QVariant AdBlockTest::run(const QString &script)
 {
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    m_w->wb()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                     [answer](const QVariant &value) { *answer = value; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, PageTimeoutMs))
-        return {};
-    return **answer;
+    return evaluate(m_w->wb(), script);
 }
 
 void AdBlockTest::chooseInPageMenu(const QString &item)

@@ -1,6 +1,7 @@
 #include <ReaderPages.h>
 
 #include <BrowserPane.h>
+#include <BrowserTestKit.h>
 #include <Dialogs.h>
 #include <LoadedWindow.h>
 #include <ReaderMode.h>
@@ -160,12 +161,7 @@ bool SimplifiedTest::openPage(const QByteArray &path)
 
 QVariant SimplifiedTest::run(const QString &script)
 {
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    wb()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                [answer](const QVariant &value) { *answer = value; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, PageTimeoutMs))
-        return {};
-    return **answer;
+    return evaluate(wb(), script);
 }
 
 bool SimplifiedTest::showReaderView()
