@@ -1,3 +1,4 @@
+#include <AdBlock.h>
 #include <BrowserPane.h>
 #include <BrowserTestKit.h>
 #include <Dialogs.h>
@@ -206,6 +207,11 @@ void AdBlockTest::thePerSiteSwitchLetsThemThroughAndIsKept()
     QVERIFY(openArticle());
     QVERIFY2(adsRequested(), "the site was filtered again after a restart");
     chooseInPageMenu(QStringLiteral("在此网站启用广告过滤"));
+    // The choice is made once the menu has handed its item over, which comes after the menu shows.
+    auto *filter = m_w->wb()->findChild<AdBlock *>();
+    QVERIFY(filter);
+    QTRY_VERIFY_WITH_TIMEOUT(filter->isOnFor(QUrl(QString::fromLatin1(Article))), PageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->wb()->isLoading(), PageTimeoutMs);
     m_server.clear();
     QVERIFY(openArticle());
     QVERIFY(!adsRequested());
