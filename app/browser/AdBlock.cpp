@@ -5,6 +5,7 @@
 #include "PageMenu.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLabel>
@@ -135,7 +136,7 @@ AdBlock::AdBlock(BrowserPane *page, QLabel *title, PageMenu *menu, QString filte
     // The main pane's page only: the banner pane is the program's own and never filtered.
     m_webPage = m_page->page();
     m_webPage->setUrlRequestInterceptor(m_interceptor);
-    menu->addItems(PageMenu::Group::Site, this, [this] { return menuItems(); });
+    menu->addItems(PageMenu::Group::Site, this, [this](QMenu *shown) { return menuItems(shown); });
     connect(m_page->page(), &QWebEnginePage::navigationRequested, this, &AdBlock::handleNavigationRequest);
     // The engine gives a script changed while a navigation is under way to the next document only:
     // the document that navigation makes gets it as soon as it is there, once (the script knows).
@@ -215,8 +216,7 @@ void AdBlock::interceptRequest(QWebEngineUrlRequestInfo &info)
             info.block(true);
             qCInfo(lcBrowser) << "adblock: page blocked" << url.toString() << "by" << verdict.rule;
             QMetaObject::invokeMethod(
-                this, [this, url, verdict] { showBlockedPage(url, verdict.rule + u'|' + verdict.list); },
-                Qt::QueuedConnection);
+                this, [this, url, verdict] { showBlockedPage(url, verdict); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -236,11 +236,9 @@ void AdBlock::tellCount()
     Q_EMIT blockedCountChanged(m_blocked);
 }
 
-void AdBlock::showBlockedPage(const QUrl &address, const QString &ruleAndList)
+void AdBlock::showBlockedPage(const QUrl &address, const filter::Verdict &verdict)
 {
-    const QString rule = ruleAndList.section(u'|', 0, -2);
-    const QString list = ruleAndList.section(u'|', -1);
-    m_page->setHtml(blockedPage(address, rule, list), BlockedPageAddress);
+    m_page->setHtml(blockedPage(address, verdict.rule, verdict.list), BlockedPageAddress);
 }
 
 void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)
@@ -293,15 +291,14 @@ void AdBlock::updateHidingScript(const QUrl &page)
     scripts.insert(script);
 }
 
-QList<QAction *> AdBlock::menuItems()
+QList<QAction *> AdBlock::menuItems(QMenu *shown)
 {
     const QUrl page = m_page->url();
     const bool on = isOnFor(page);
-    auto *item = new QAction(on ? TurnOffText : TurnOnText, this);
+    auto *item = new QAction(on ? TurnOffText : TurnOnText, shown);
     item->setObjectName(QStringLiteral("adblockSwitch"));
     item->setEnabled(isWebAddress(page) && filters());
     connect(item, &QAction::triggered, this, [this, page, on] { setOnFor(page, !on); });
-    connect(item, &QAction::triggered, item, &QObject::deleteLater);
     return {item};
 }
 

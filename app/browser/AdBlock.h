@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QWebEngineNavigationRequest;
 class QWebEngineUrlRequestInfo;
 
@@ -59,10 +60,10 @@ private:
     class Interceptor;
 
     const filter::FilterSet *filters();
-    QList<QAction *> menuItems();
+    QList<QAction *> menuItems(QMenu *shown);
     void handleNavigationRequest(QWebEngineNavigationRequest &request);
     void handleLoadStarted();
-    void showBlockedPage(const QUrl &address, const QString &rule);
+    void showBlockedPage(const QUrl &address, const filter::Verdict &verdict);
     void updateHidingScript(const QUrl &page);
     void tellCount();
 

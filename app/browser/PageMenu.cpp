@@ -45,8 +45,8 @@ PageMenu::PageMenu(BrowserPane *page, BrowserOpener openInBrowser)
 void PageMenu::addItems(Group group, QObject *owner, Items items)
 {
     // An owner that is gone adds nothing.
-    m_groups[group].push_back([owner = QPointer<QObject>(owner), items = std::move(items)] {
-        return owner ? items() : QList<QAction *>();
+    m_groups[group].push_back([owner = QPointer<QObject>(owner), items = std::move(items)](QMenu *menu) {
+        return owner ? items(menu) : QList<QAction *>();
     });
 }
 
@@ -64,7 +64,7 @@ void PageMenu::handleMenuShowing(QMenu *menu)
     for (const auto &[group, parts] : m_groups) {
         QList<QAction *> items = group == Group::Address ? addressItems(menu) : QList<QAction *>();
         for (const Items &part : parts)
-            items += part();
+            items += part(menu);
         if (items.isEmpty())
             continue;
         menu->addSeparator();

@@ -29,8 +29,9 @@ public:
 
     // Hands an address to the desktop's browser; empty: QDesktopServices::openUrl.
     using BrowserOpener = std::function<void(const QUrl &)>;
-    // A part's items of one group, asked for each time the menu is about to show.
-    using Items = std::function<QList<QAction *>()>;
+    // A part's items of one group, asked for each time the menu is about to show. Items made for
+    // this showing only are given the menu as their parent, so they go with it.
+    using Items = std::function<QList<QAction *>(QMenu *menu)>;
 
     PageMenu(BrowserPane *page, BrowserOpener openInBrowser);
 

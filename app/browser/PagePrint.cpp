@@ -10,6 +10,7 @@
 #include <ProgramFolder.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
@@ -54,7 +55,7 @@ PagePrint::PagePrint(BrowserPane *page, QWidget *window, PageKeys *keys, PageMen
     : QObject(page), m_page(page), m_window(window)
 {
     m_printKey = keys->add(PrintKey, this, [this] { print(); });
-    menu->addItems(PageMenu::Group::Output, this, [this] { return menuItems(); });
+    menu->addItems(PageMenu::Group::Output, this, [this](QMenu *shown) { return menuItems(shown); });
     connect(m_page, &QWebEngineView::printFinished, this, &PagePrint::handlePrintFinished);
 }
 
@@ -65,14 +66,12 @@ QString PagePrint::startFolder()
     return existingStandardFolder(QStandardPaths::DocumentsLocation);
 }
 
-QList<QAction *> PagePrint::menuItems()
+QList<QAction *> PagePrint::menuItems(QMenu *shown)
 {
-    auto *save = new QAction(SavePdfText, this);
+    auto *save = new QAction(SavePdfText, shown);
     save->setObjectName(QStringLiteral("savePdf"));
     save->setEnabled(!m_savingPdf);
     connect(save, &QAction::triggered, this, &PagePrint::saveAsPdf);
-    // The menu owns what it shows only while it shows: the item goes with it.
-    connect(save, &QAction::triggered, save, &QObject::deleteLater);
     m_printKey->setText(PrintText);
     m_printKey->setEnabled(!m_printer);
     return {m_printKey, save};

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QPrinter;
 class QWidget;
 
@@ -38,7 +39,7 @@ Q_SIGNALS:
     void pdfSaved(const QString &path);
 
 private:
-    QList<QAction *> menuItems();
+    QList<QAction *> menuItems(QMenu *shown);
     void handlePrintFinished(bool ok);
     void writePdf(const QString &path, const QByteArray &pdf);
 

@@ -120,7 +120,7 @@ ReaderMode::ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMe
     m_message->setText(NoArticleText);
 
     m_toggle = keys->add(ToggleKey, this, [this] { toggle(); });
-    menu->addItems(PageMenu::Group::Reading, this, [this] { return menuItems(); });
+    menu->addItems(PageMenu::Group::Reading, this, [this](QMenu *) { return menuItems(); });
     for (const auto &key : TextSizeKeys) {
         QAction *action = keys->add(key.row, this, [this, run = key.run] { (this->*run)(); });
         action->setEnabled(false);

@@ -7,6 +7,7 @@
 #include <Simplified.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -72,18 +73,17 @@ const char ApplyScript[] = R"JS(
 
 SimplifiedPage::SimplifiedPage(BrowserPane *page, PageMenu *menu) : QObject(page), m_page(page)
 {
-    menu->addItems(PageMenu::Group::Reading, this, [this] { return menuItems(); });
+    menu->addItems(PageMenu::Group::Reading, this, [this](QMenu *shown) { return menuItems(shown); });
 }
 
-QList<QAction *> SimplifiedPage::menuItems()
+QList<QAction *> SimplifiedPage::menuItems(QMenu *shown)
 {
-    auto *item = new QAction(MenuText, this);
+    auto *item = new QAction(MenuText, shown);
     item->setObjectName(QStringLiteral("toSimplified"));
     const QString scheme = m_page->url().scheme();
     item->setEnabled(scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                      scheme == QLatin1String("file"));
     connect(item, &QAction::triggered, this, &SimplifiedPage::convert);
-    connect(item, &QAction::triggered, item, &QObject::deleteLater);
     return {item};
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 class QAction;
+class QMenu;
 class QVariant;
 
 namespace lorvik {
@@ -30,7 +31,7 @@ Q_SIGNALS:
     void converted(int nodes);
 
 private:
-    QList<QAction *> menuItems();
+    QList<QAction *> menuItems(QMenu *shown);
     void handleCollected(quint64 ticket, const QVariant &texts);
 
     BrowserPane *m_page;
