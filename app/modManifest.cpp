@@ -4,6 +4,7 @@
 #include <Logging.h>
 #include <Messages.h>
 #include <ProgramFolder.h>
+#include <StartTrace.h>
 #include <TerminationSignal.h>
 #include <WebProfile.h>
 #include <frmMain.h>
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include <csignal>
@@ -19,6 +21,7 @@ namespace {
 
 int Main(int argc, char **argv)
 {
+    lorvik::traceStart("main");
     // A write beyond the file size limit (a full quota, a limit set by whoever started us) must fail
     // with EFBIG, so that the safe writers keep the old file and the program goes on, rather than end
     // the process by the signal's default action.
@@ -28,9 +31,12 @@ int Main(int argc, char **argv)
     // content from the environment, once, so this comes before the application object exists.
     lorvik::enableWebAccessibilityForAssistiveTechnology();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    lorvik::traceStart("accessibility asked");
     QApplication app(argc, argv);
+    lorvik::traceStart("application");
     QApplication::setQuitOnLastWindowClosed(false);
     lorvik::installChineseUi(app);
+    lorvik::traceStart("Chinese UI");
     // Every window of the program carries its icon, the second copy's notice too.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
@@ -41,6 +47,7 @@ int Main(int argc, char **argv)
     // that match windows to launchers by it (Wayland's application id) show the launcher's icon.
     if (environment.systemInstall)
         QGuiApplication::setDesktopFileName(QStringLiteral(LORVIK_APP_ID));
+    lorvik::traceStart("program files");
     // A second copy is turned away before any window of its own exists. The lock goes with the
     // browser's data, which two copies must never share: a portable folder's own, or the user's
     // when the program is installed for the system (whichever copy of it runs).
@@ -58,7 +65,9 @@ int Main(int argc, char **argv)
     // the browser keeps nothing (off the record), config.ini's write fails and says so in the log.
     for (const QString &problem : lorvik::makeUserFolders(files))
         qCWarning(lorvik::lcApp).noquote() << QStringLiteral("无法建立用户文件夹：%1").arg(problem);
+    lorvik::traceStart("lock, user folders");
     const std::unique_ptr<QWebEngineProfile> profile = lorvik::openWebProfile(files.webData);
+    lorvik::traceStart("web profile");
     lorvik::frmMain window(
         {.programFolder = folder, .homePage = {}, .adPage = {}, .trayIcon = true, .profile = profile.get()});
     QObject::connect(&window, &lorvik::frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
@@ -71,6 +80,8 @@ int Main(int argc, char **argv)
                      &lorvik::frmMain::endSession);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &lorvik::frmMain::endSession);
     window.showMaximized();
+    lorvik::traceStart("shown");
+    QTimer::singleShot(0, [] { lorvik::traceStart("event loop"); });
     return app.exec();
 }
 

@@ -10,6 +10,7 @@
 #include "PageCapture.h"
 #include "PageKeys.h"
 #include "PaperSearch.h"
+#include "StartTrace.h"
 #include "TrayIcon.h"
 
 #include <CodePage936.h>
@@ -51,6 +52,7 @@ frmMain::frmMain(Options options, QWidget *parent)
 {
     // Initialize: the splash shows while the window is built and loaded.
     m_splash.start(m_files.splash);
+    traceStart("window: splash started");
 
     installAccessibleInterfaces(staticMetaObject.className());
     setObjectName(QStringLiteral("frmMain"));
@@ -58,11 +60,15 @@ frmMain::frmMain(Options options, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/lorvik.svg")));
 
     m_keys = new PageKeys(this);
+    traceStart("window: keys");
     m_browser = new BrowserArea({.home = m_options.homePage, .ad = m_options.adPage}, this, m_keys,
                                 m_options.profile, m_options.openInBrowser, m_files.filters);
+    traceStart("window: browser area");
     m_column = new LeftColumn(this, m_keys);
+    traceStart("window: left column");
     m_tray = new TrayIcon(this);
     m_capture = new PageCapture(this, m_browser->mainPane(), m_files.capture);
+    traceStart("window: tray, capture");
     m_settingsOwners = {m_column};
     for (const SettingsOwner *owner : m_browser->settingsOwners())
         m_settingsOwners.push_back(owner);
@@ -77,6 +83,7 @@ frmMain::frmMain(Options options, QWidget *parent)
     resize(twipsToPixels(14175), twipsToPixels(8610));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    traceStart("window: laid out");
 }
 
 frmMain::~frmMain() = default;
@@ -122,19 +129,30 @@ void frmMain::setFocusOrder()
 
 void frmMain::Load()
 {
-    setPathsStage();
-    loadCatalogStage();
-    loadFavouritesStage();
-    addTrayIconStage();
-    viewChoiceStage();
-    bindNewWindowStage();
-    toolTipsStage();
-    titleStage();
-    homePageStage();
-    adPageStage();
-    silentStage();
-    endSplashStage();
-    keyTableStage();
+    // The stages in their order; each one's end is marked for the start-up benchmark.
+    static constexpr struct
+    {
+        void (frmMain::*run)();
+        const char *name;
+    } stages[] = {
+        {&frmMain::setPathsStage, "load: paths"},
+        {&frmMain::loadCatalogStage, "load: catalog"},
+        {&frmMain::loadFavouritesStage, "load: config.ini, favourites"},
+        {&frmMain::addTrayIconStage, "load: tray icon"},
+        {&frmMain::viewChoiceStage, "load: view choice"},
+        {&frmMain::bindNewWindowStage, "load: new windows"},
+        {&frmMain::toolTipsStage, "load: tooltips"},
+        {&frmMain::titleStage, "load: title"},
+        {&frmMain::homePageStage, "load: home page"},
+        {&frmMain::adPageStage, "load: banner page"},
+        {&frmMain::silentStage, "load: silent"},
+        {&frmMain::endSplashStage, "load: splash ended"},
+        {&frmMain::keyTableStage, "load: key table"},
+    };
+    for (const auto &stage : stages) {
+        (this->*stage.run)();
+        traceStart(stage.name);
+    }
 }
 
 // The window hands the paths of the program's files to its parts (programFiles); the program-wide

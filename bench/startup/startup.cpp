@@ -8,6 +8,9 @@
 //
 // Time: from starting the process to its first visible top-level window, polled every 5 ms.
 // Memory: the main process's peak resident size (VmHWM) two seconds after the window showed.
+// Stages: each program marks the end of its start-up's stages (LORVIK_START_TRACE); the median time
+// from the start to each mark is printed, for the program and the floor with a persistent profile,
+// so that where the program's extra time goes can be read off.
 #include "ProgramStart.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -26,6 +30,28 @@ struct Sample
 {
     double ms = 0;
     double peakMiB = 0;
+    std::vector<std::pair<QString, double>> stages;
+};
+
+// The marks of many starts of one program: each stage's times, the stages in the order marked.
+class StageTimes
+{
+public:
+    void add(const Sample &sample)
+    {
+        for (const auto &[stage, ms] : sample.stages) {
+            if (!m_times.contains(stage))
+                m_order.push_back(stage);
+            m_times[stage].push_back(ms);
+        }
+        m_window.push_back(sample.ms);
+    }
+    void print(const char *heading) const;
+
+private:
+    std::vector<QString> m_order;
+    std::map<QString, std::vector<double>> m_times;
+    std::vector<double> m_window;
 };
 
 Sample measure(const QString &program, const QStringList &arguments, const QString &folder)
@@ -34,15 +60,32 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     // A named profile first settles in the user's data folder; that folder lies here too.
     env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
-    const ProgramStart started(program, folder, env, arguments);
+    env.insert(QStringLiteral("LORVIK_START_TRACE"), QStringLiteral("1"));
+    const QString errorFile = folder + QStringLiteral("/stderr.txt");
+    QFile::remove(errorFile);
+    const ProgramStart started(program, folder, env, arguments, errorFile);
     QThread::msleep(2000);
-    return {started.windowMs(), statusMiB(started.pid(), "VmHWM:")};
+    return {started.windowMs(), statusMiB(started.pid(), "VmHWM:"), started.stages()};
 }
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void StageTimes::print(const char *heading) const
+{
+    std::printf("\n%s: median ms from the start to the end of each stage (step from the one before)\n",
+                heading);
+    double before = 0;
+    for (const QString &stage : m_order) {
+        const double at = median(m_times.at(stage));
+        std::printf("  %8.1f  %+7.1f  %s\n", at, at - before, qPrintable(stage));
+        before = at;
+    }
+    const double window = median(m_window);
+    std::printf("  %8.1f  %+7.1f  window visible (seen from outside)\n", window, window - before);
 }
 
 } // namespace
@@ -64,6 +107,7 @@ int main(int argc, char **argv)
     measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path());
     measure(lorvik, plain, folder.path());
     std::vector<double> lorvikMs, lorvikMiB, floorMs, floorMiB, keptMs, keptMiB;
+    StageTimes lorvikStages, keptStages;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so that all see the same state of the machine.
         const Sample f = measure(QStringLiteral(FLOOR_PROGRAM), plain, folder.path());
@@ -72,9 +116,11 @@ int main(int argc, char **argv)
         const Sample k = measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path());
         keptMs.push_back(k.ms);
         keptMiB.push_back(k.peakMiB);
+        keptStages.add(k);
         const Sample l = measure(lorvik, plain, folder.path());
         lorvikMs.push_back(l.ms);
         lorvikMiB.push_back(l.peakMiB);
+        lorvikStages.add(l);
     }
     const double lt = median(lorvikMs), ft = median(floorMs), kt = median(keptMs);
     const double lm = median(lorvikMiB), fm = median(floorMiB), km = median(keptMiB);
@@ -87,5 +133,7 @@ int main(int argc, char **argv)
                 ratio(lm, fm));
     std::printf("  lorvik / floor, persistent profile time %.2f   memory %.2f\n", ratio(lt, kt),
                 ratio(lm, km));
+    lorvikStages.print("lorvik");
+    keptStages.print("floor, persistent profile");
     return 0;
 }
