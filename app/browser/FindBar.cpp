@@ -45,7 +45,6 @@ FindBar::FindBar(BrowserPane *page, QWidget *window, PaneHost *host, PageKeys *k
     m_text->setObjectName(QStringLiteral("findText"));
     m_text->setPlaceholderText(PlaceholderText);
     m_text->setAccessibleName(PlaceholderText);
-    m_text->setClearButtonEnabled(true);
     m_text->installEventFilter(this);
     setFocusProxy(m_text);
 
@@ -101,6 +100,9 @@ void FindBar::open(bool backward)
 {
     if (!m_open) {
         m_open = true;
+        // The clear button's icon is looked up in the desktop's icon theme, which takes a few
+        // milliseconds: that is paid when the bar first opens, not while the window is built.
+        m_text->setClearButtonEnabled(true);
         show();
         m_closeKey->setEnabled(true);
         Q_EMIT openChanged(true);

@@ -35,7 +35,6 @@ LoadProgress::LoadProgress(BrowserPane *page, QWidget *window, PaneHost *host) :
     m_loading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_loading->setAttribute(Qt::WA_TranslucentBackground);
     m_loading->hide();
-    m_loading->resize(m_loading->sizeHint().width() + 12, m_loading->sizeHint().height());
     host->addTitleRowItem(m_loading);
 
     connect(page, &QWebEngineView::loadStarted, this, &LoadProgress::handleLoadStarted);
@@ -47,6 +46,9 @@ void LoadProgress::handleLoadStarted()
 {
     m_line->setValue(0);
     m_line->show();
+    // Measured here rather than when the window is built: the first measure of Chinese text looks
+    // for its fallback font, which the first load can pay for after the window shows.
+    m_loading->resize(m_loading->sizeHint().width() + 12, m_loading->sizeHint().height());
     m_loading->show();
 }
 

@@ -42,6 +42,9 @@ CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
     TVList->setHeaderLabel(ColumnHeading);
     TVList->setHeaderHidden(true);
     TVList->setItemDelegate(new NameTipDelegate({}, TVList));
+    // Every row is one line in one font: the tree measures one row, not each row's name as it is
+    // first shown.
+    TVList->setUniformRowHeights(true);
     TVList->setAccessibleName(QStringLiteral("报纸目录"));
     TVList->viewport()->installEventFilter(this);
     TVList->installEventFilter(this);

@@ -51,7 +51,6 @@ PaperSearch::PaperSearch(QWidget *window, CatalogView *catalog, FavouritesView *
     m_field->setObjectName(QStringLiteral("paperSearch"));
     m_field->setPlaceholderText(PlaceholderText);
     m_field->setAccessibleName(FieldName);
-    m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, &PaperSearch::handleTextChanged);
 
@@ -104,6 +103,10 @@ void PaperSearch::focusField()
 
 void PaperSearch::handleTextChanged(const QString &text)
 {
+    // The clear button shows only over text; its icon comes from the desktop's icon theme, a lookup
+    // of a few milliseconds that the first typed letter pays rather than the window's start.
+    if (!text.isEmpty())
+        m_field->setClearButtonEnabled(true);
     const QString query = text.simplified();
     if (query.isEmpty()) {
         restoreView();

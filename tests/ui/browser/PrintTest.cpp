@@ -199,6 +199,8 @@ void PrintTest::aThinLineAndTheTitleRowShowThatAPageIsLoading()
     wb->Navigate(m_server.url("/slow").toString());
     QTRY_VERIFY_WITH_TIMEOUT(line->isVisible() && loading->isVisible(), PageTimeoutMs);
     QCOMPARE(loading->text(), QStringLiteral("正在载入…"));
+    QVERIFY2(loading->contentsRect().width() >= loading->fontMetrics().horizontalAdvance(loading->text()),
+             "the title row's loading text is shown whole");
     QCOMPARE(line->accessibleName(), QStringLiteral("载入进度"));
     // Over the pane's top edge, within its width, and the page where it was.
     QCOMPARE(line->geometry().top(), pane.top());
