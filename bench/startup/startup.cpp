@@ -99,6 +99,11 @@ int main(int argc, char **argv)
     const QString lorvik = folder.filePath(QStringLiteral("lorvik"));
     QFile::copy(QStringLiteral(LORVIK_STAGE_DIR "/lorvik"), lorvik);
     QFile::copy(QStringLiteral(LORVIK_STAGE_DIR "/lorvik.dll"), folder.filePath(QStringLiteral("lorvik.dll")));
+    // The compiled filter lists, as the program folder has them: the main pane's first web request
+    // opens them.
+    QDir(folder.path()).mkdir(QStringLiteral("filters"));
+    QFile::copy(QStringLiteral(LORVIK_STAGE_DIR "/filters/filters.bin"),
+                folder.filePath(QStringLiteral("filters/filters.bin")));
 
     const QStringList plain;
     const QStringList persistent{folder.filePath(QStringLiteral("floordata"))};
