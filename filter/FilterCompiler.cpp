@@ -294,53 +294,22 @@ QByteArray FilterCompiler::build()
         lists.push_back(w.string(name.toUtf8()));
 
     // Request rules and their indexes.
-    std::vector<fmt::Rule> rules;
-    std::vector<std::uint64_t> domains;
-    std::vector<const NetworkRule *> kept;
+    std::vector<const StoredNetwork *> kept;
     for (const StoredNetwork &s : std::as_const(m_network)) {
         if (m_badfilters.contains(s.rule.text)) {
             ++m_report.cancelled;
             continue;
         }
-        const NetworkRule &r = s.rule;
-        fmt::Rule out{};
-        // The pattern is most often written inside the rule's text as it is: it is kept once.
-        const QByteArray text = r.text.toUtf8();
-        out.text = w.string(text);
-        const qsizetype within = text.indexOf(r.pattern);
-        out.pattern = within >= 0 ? fmt::Str{out.text.offset + quint32(within), quint32(r.pattern.size())}
-                                  : w.string(r.pattern);
-        out.domains = std::uint32_t(domains.size());
-        out.includeCount = quint16(std::min<qsizetype>(r.includeDomains.size(), 0xffff));
-        out.excludeCount = quint16(std::min<qsizetype>(r.excludeDomains.size(), 0xffff));
-        // Each part sorted, so that a page's domains are looked up by bisection.
-        const std::size_t first = domains.size();
-        for (qsizetype k = 0; k < out.includeCount; ++k)
-            domains.push_back(hash64(r.includeDomains[k]));
-        std::sort(domains.begin() + qsizetype(first), domains.end());
-        const std::size_t excluded = domains.size();
-        for (qsizetype k = 0; k < out.excludeCount; ++k)
-            domains.push_back(hash64(r.excludeDomains[k]));
-        std::sort(domains.begin() + qsizetype(excluded), domains.end());
-        out.types = r.types;
-        out.flags = (r.exception ? fmt::Exception : 0) | (r.important ? fmt::Important : 0) |
-                    (r.matchCase ? fmt::MatchCase : 0) | (r.hostAnchor ? fmt::HostAnchor : 0) |
-                    (r.leftAnchor ? fmt::LeftAnchor : 0) | (r.rightAnchor ? fmt::RightAnchor : 0) |
-                    (r.regex ? fmt::Regex : 0) |
-                    (r.party == NetworkRule::ThirdPartyOnly ? fmt::ThirdPartyOnly : 0) |
-                    (r.party == NetworkRule::FirstPartyOnly ? fmt::FirstPartyOnly : 0);
-        out.list = s.list;
-        rules.push_back(out);
-        kept.push_back(&r);
+        kept.push_back(&s);
     }
-    m_report.networkRules = qint64(rules.size());
+    m_report.networkRules = qint64(kept.size());
 
     // Each rule goes under its host, or under its rarest token, or to the few tried every time.
     std::vector<std::vector<QByteArray>> candidates(kept.size());
     std::vector<QByteArray> hosts(kept.size());
     QHash<std::uint32_t, std::uint32_t> frequency;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const NetworkRule &r = *kept[i];
+        const NetworkRule &r = kept[i]->rule;
         hosts[i] = indexHost(r);
         if (!hosts[i].isEmpty())
             continue;
@@ -376,6 +345,57 @@ QByteArray FilterCompiler::build()
             byToken[tokenHash(*best)].push_back(std::uint32_t(i));
         else
             untokenized.push_back(std::uint32_t(i));
+    }
+
+    // Rules are numbered bucket by bucket, in list order within each, so that the rules a request
+    // tries, their text and their domains lie side by side in the file. A bucket's rules are tried
+    // in the same order as before, and the same rule answers.
+    std::vector<std::uint32_t> order; // the kept rules by their new number
+    order.reserve(kept.size());
+    auto renumber = [&](std::vector<std::uint32_t> &group) {
+        for (std::uint32_t &i : group) {
+            order.push_back(i);
+            i = std::uint32_t(order.size() - 1);
+        }
+    };
+    for (auto &[hash, group] : byToken)
+        renumber(group);
+    for (auto &[hash, group] : byHost)
+        renumber(group);
+    renumber(untokenized);
+
+    std::vector<fmt::Rule> rules;
+    std::vector<std::uint64_t> domains;
+    for (std::uint32_t i : order) {
+        const NetworkRule &r = kept[i]->rule;
+        fmt::Rule out{};
+        // The pattern is most often written inside the rule's text as it is: it is kept once.
+        const QByteArray text = r.text.toUtf8();
+        out.text = w.string(text);
+        const qsizetype within = text.indexOf(r.pattern);
+        out.pattern = within >= 0 ? fmt::Str{out.text.offset + quint32(within), quint32(r.pattern.size())}
+                                  : w.string(r.pattern);
+        out.domains = std::uint32_t(domains.size());
+        out.includeCount = quint16(std::min<qsizetype>(r.includeDomains.size(), 0xffff));
+        out.excludeCount = quint16(std::min<qsizetype>(r.excludeDomains.size(), 0xffff));
+        // Each part sorted, so that a page's domains are looked up by bisection.
+        const std::size_t first = domains.size();
+        for (qsizetype k = 0; k < out.includeCount; ++k)
+            domains.push_back(hash64(r.includeDomains[k]));
+        std::sort(domains.begin() + qsizetype(first), domains.end());
+        const std::size_t excluded = domains.size();
+        for (qsizetype k = 0; k < out.excludeCount; ++k)
+            domains.push_back(hash64(r.excludeDomains[k]));
+        std::sort(domains.begin() + qsizetype(excluded), domains.end());
+        out.types = r.types;
+        out.flags = (r.exception ? fmt::Exception : 0) | (r.important ? fmt::Important : 0) |
+                    (r.matchCase ? fmt::MatchCase : 0) | (r.hostAnchor ? fmt::HostAnchor : 0) |
+                    (r.leftAnchor ? fmt::LeftAnchor : 0) | (r.rightAnchor ? fmt::RightAnchor : 0) |
+                    (r.regex ? fmt::Regex : 0) |
+                    (r.party == NetworkRule::ThirdPartyOnly ? fmt::ThirdPartyOnly : 0) |
+                    (r.party == NetworkRule::FirstPartyOnly ? fmt::FirstPartyOnly : 0);
+        out.list = kept[i]->list;
+        rules.push_back(out);
     }
     std::vector<std::uint32_t> postings;
     const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, postings);

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,26 @@ struct FilterSet::Data
     Array<fmt::CosmeticEntry> cosmeticEntries;
     Array<std::uint32_t> genericSelectors;
     QByteArrayView genericCss;
+    QList<QString> listNames; // the names of lists, made once for the verdicts
+
+    // One bit per hash value range, set where a bucket holds that hash: most of an address's tokens
+    // and domains are in no bucket, and these small tables say so without a trip to the large ones.
+    struct Presence
+    {
+        std::vector<std::uint64_t> bits;
+        std::uint32_t shift = 32;
+        void build(const Array<fmt::Bucket> &buckets, int log2Bits);
+        bool mayHold(std::uint32_t hash) const
+        {
+            const std::uint32_t at = std::uint32_t(hash * 0x9e3779b1u) >> shift;
+            return bits[at >> 6] & (std::uint64_t(1) << (at & 63));
+        }
+    };
+    Presence tokenPresence;
+    Presence hostPresence;
+    // Whether every bucket's rules are numbered one after another from its start, as the compiler
+    // writes them: then the rules are found without reading the postings.
+    bool postingsInOrder = false;
 
     std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
     bool hasDocumentExceptions = false; // whether a page can be let through whole
@@ -71,6 +92,18 @@ struct FilterSet::Data
     QRegularExpression regex(std::uint32_t rule) const;
     bool validate(QString &reason);
 };
+
+void FilterSet::Data::Presence::build(const Array<fmt::Bucket> &buckets, int log2Bits)
+{
+    shift = std::uint32_t(32 - log2Bits);
+    bits.assign(std::size_t(1) << (log2Bits - 6), 0);
+    for (quint64 i = 0; i < buckets.count; ++i) {
+        if (buckets[i].count == 0)
+            continue;
+        const std::uint32_t at = std::uint32_t(buckets[i].hash * 0x9e3779b1u) >> shift;
+        bits[at >> 6] |= std::uint64_t(1) << (at & 63);
+    }
+}
 
 QRegularExpression FilterSet::Data::regex(std::uint32_t rule) const
 {
@@ -194,11 +227,13 @@ bool FilterSet::Data::validate(QString &reason)
         reason = QStringLiteral("bad index table");
         return false;
     }
+    postingsInOrder = true;
     for (quint64 i = 0; i < postings.count; ++i) {
         if (postings[i] >= rules.count) {
             reason = QStringLiteral("index entry %1 names no rule").arg(i);
             return false;
         }
+        postingsInOrder = postingsInOrder && postings[i] == i;
     }
     for (quint64 i = 0; i < untokenized.count; ++i) {
         if (untokenized[i] >= rules.count) {
@@ -236,6 +271,17 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
         qCWarning(lcFilter).noquote() << "refused" << origin << "-" << reason << "- running without filters";
         return std::nullopt;
     }
+    for (quint64 i = 0; i < d->lists.count; ++i)
+        d->listNames.append(QString::fromUtf8(d->string(d->lists[i])));
+    // About 20 bits for every key: one lookup in 20 or so of an absent key still goes to the table.
+    auto log2BitsFor = [](quint64 buckets) {
+        int log2 = 12;
+        while (log2 < 24 && (quint64(1) << log2) < buckets * 4)
+            ++log2;
+        return log2;
+    };
+    d->tokenPresence.build(d->tokenBuckets, log2BitsFor(d->tokenBuckets.count));
+    d->hostPresence.build(d->hostBuckets, log2BitsFor(d->hostBuckets.count));
     return FilterSet(std::move(d));
 }
 
@@ -293,61 +339,15 @@ namespace {
 
 using Data = FilterSet::Data;
 
-// One request as the rules see it. What only some rules ask about (the page's domains, third
-// party) is worked out the first time a rule asks.
-struct Request
+// What the rules ask about the page a request is made from: its host, the hashes of the host and
+// of each parent domain, and where its registrable domain starts.
+struct PageHost
 {
-    QByteArray url;   // as encoded, without the fragment
-    QByteArray lower; // the same in lower case
-    qsizetype hostStart = 0;
-    qsizetype hostEnd = 0;
-    std::uint32_t type = 0;
-    QByteArray pageHost;
-
-    QByteArrayView host() const { return QByteArrayView(lower).sliced(hostStart, hostEnd - hostStart); }
-    bool thirdParty() const
-    {
-        if (m_party < 0)
-            m_party = isThirdParty(host(), pageHost) ? 1 : 0;
-        return m_party == 1;
-    }
-    // Hashes of the page's host and each of its parent domains.
-    const std::vector<std::uint64_t> &pageHosts() const;
-
-private:
-    mutable int m_party = -1;
-    mutable bool m_havePageHosts = false;
-    mutable std::vector<std::uint64_t> m_pageHosts;
+    QByteArray host; // as encoded, in lower case
+    QVarLengthArray<std::uint64_t, 8> hashes;
 };
 
-// Where the host lies in an encoded address: after "://" and any user name, before the port.
-void findHost(const QByteArray &url, qsizetype &start, qsizetype &end)
-{
-    start = end = 0;
-    const qsizetype scheme = url.indexOf("://");
-    if (scheme < 0)
-        return;
-    qsizetype b = scheme + 3;
-    qsizetype e = b;
-    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
-        ++e;
-    const qsizetype at = QByteArrayView(url).sliced(b, e - b).lastIndexOf('@');
-    if (at >= 0)
-        b += at + 1;
-    qsizetype hostEnd = e;
-    if (b < e && url[b] == '[') {
-        const qsizetype close = QByteArrayView(url).sliced(b, e - b).indexOf(']');
-        hostEnd = close >= 0 ? b + close + 1 : e;
-    } else {
-        const qsizetype colon = QByteArrayView(url).sliced(b, e - b).indexOf(':');
-        if (colon >= 0)
-            hostEnd = b + colon;
-    }
-    start = b;
-    end = hostEnd;
-}
-
-void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
+void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
 {
     qsizetype p = 0;
     while (p < host.size()) {
@@ -359,25 +359,96 @@ void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
     }
 }
 
-const std::vector<std::uint64_t> &Request::pageHosts() const
+// A page asks for many requests in a row: each thread keeps what it worked out for the hosts of its
+// last pages, found by the host as the address holds it, so that a request to a known page
+// allocates nothing for it.
+PageHost pageHostOf(const QUrl &page)
 {
-    if (!m_havePageHosts) {
-        hostHashes(pageHost, m_pageHosts);
-        m_havePageHosts = true;
-    }
-    return m_pageHosts;
+    struct Entry
+    {
+        QString key;
+        PageHost value;
+        bool used = false;
+    };
+    constexpr std::size_t kEntries = 64;
+    thread_local Entry entries[kEntries];
+    const QString key = page.host(QUrl::PrettyDecoded);
+    Entry &e = entries[qHash(key) & (kEntries - 1)];
+    if (e.used && e.key == key)
+        return e.value;
+    e.key = key;
+    e.value.host = page.host(QUrl::FullyEncoded).toLatin1().toLower();
+    e.value.hashes.clear();
+    hostHashes(e.value.host, e.value.hashes);
+    e.used = true;
+    return e.value;
 }
 
-Request makeRequest(const QUrl &request, const QUrl &page, ResourceType type)
+// One request as the rules see it. What only some rules ask about (third party) is worked out the
+// first time a rule asks.
+struct Request
 {
-    Request r;
+    QByteArray url; // as encoded, without the fragment
+    QVarLengthArray<char, 1024> lowerText;
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+    std::uint32_t type = 0;
+    PageHost page;
+
+    QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
+    QByteArrayView host() const { return lower().sliced(hostStart, hostEnd - hostStart); }
+    bool thirdParty() const
+    {
+        if (m_party < 0)
+            m_party = isThirdParty(host(), page.host) ? 1 : 0;
+        return m_party == 1;
+    }
+
+private:
+    mutable int m_party = -1;
+};
+
+// Where the host lies in an encoded address: after "://" and any user name, before the port.
+void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
+{
+    start = end = 0;
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return;
+    qsizetype b = scheme + 3;
+    qsizetype e = b;
+    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
+        ++e;
+    const qsizetype at = url.sliced(b, e - b).lastIndexOf('@');
+    if (at >= 0)
+        b += at + 1;
+    qsizetype hostEnd = e;
+    if (b < e && url[b] == '[') {
+        const qsizetype close = url.sliced(b, e - b).indexOf(']');
+        hostEnd = close >= 0 ? b + close + 1 : e;
+    } else {
+        const qsizetype colon = url.sliced(b, e - b).indexOf(':');
+        if (colon >= 0)
+            hostEnd = b + colon;
+    }
+    start = b;
+    end = hostEnd;
+}
+
+void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
+{
     r.url = request.toEncoded(QUrl::RemoveFragment);
-    r.lower = r.url.toLower();
-    findHost(r.lower, r.hostStart, r.hostEnd);
+    r.lowerText.resize(r.url.size());
+    const char *from = r.url.constData();
+    char *to = r.lowerText.data();
+    for (qsizetype i = 0; i < r.url.size(); ++i) {
+        const char c = from[i];
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    findHost(r.lower(), r.hostStart, r.hostEnd);
     r.type = typeBit(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
-    r.pageHost = context.host(QUrl::FullyEncoded).toLatin1().toLower();
-    return r;
+    r.page = pageHostOf(context);
 }
 
 bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
@@ -387,13 +458,13 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
     // Both parts are sorted: each of the page's few domains is looked up by bisection.
     const std::uint64_t *include = d.domains.data + rule.domains;
     const std::uint64_t *exclude = include + rule.includeCount;
-    for (std::uint64_t h : req.pageHosts()) {
+    for (std::uint64_t h : req.page.hashes) {
         if (std::binary_search(exclude, exclude + rule.excludeCount, h))
             return false;
     }
     if (rule.includeCount == 0)
         return true;
-    for (std::uint64_t h : req.pageHosts()) {
+    for (std::uint64_t h : req.page.hashes) {
         if (std::binary_search(include, include + rule.includeCount, h))
             return true;
     }
@@ -414,12 +485,13 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
         return false;
     if (!domainsAllow(d, rule, req))
         return false;
-    const QByteArray &text = (rule.flags & fmt::MatchCase) ? req.url : req.lower;
+    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? QByteArrayView(req.url) : req.lower();
     const QByteArrayView pattern = d.string(rule.pattern);
     const bool right = rule.flags & fmt::RightAnchor;
     if (rule.flags & fmt::Regex) {
         const QRegularExpression re = d.regex(index);
-        return re.isValid() && re.match(QString::fromLatin1(text.left(kMaxRegexSubject))).hasMatch();
+        return re.isValid() &&
+               re.match(QString::fromLatin1(text.first(std::min(text.size(), kMaxRegexSubject)))).hasMatch();
     }
     if (rule.flags & fmt::HostAnchor) {
         if (req.hostEnd <= req.hostStart)
@@ -436,35 +508,61 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
 }
 
 // Calls f with every rule that may match the request: those under its tokens and its host's
-// domains, and those with neither.
+// domains, and those with neither, in that order. Each bucket is a wait on memory: the buckets of
+// all the address's tokens and domains are asked for at once, then their rules, then walked.
 template <typename F> void forEachCandidate(const Data &d, const Request &req, F &&f)
 {
-    auto visitBucket = [&](const Data::Array<fmt::Bucket> &table, std::uint32_t hash) {
+    struct Probe
+    {
+        const Data::Array<fmt::Bucket> *table;
+        std::uint32_t hash;
+    };
+    QVarLengthArray<Probe, 48> probes;
+    auto ask = [&](const Data::Array<fmt::Bucket> &table, const Data::Presence &presence,
+                   std::uint32_t hash) {
+        if (!presence.mayHold(hash))
+            return;
+        probes.push_back({&table, hash});
+        __builtin_prefetch(&table[hash & std::uint32_t(table.count - 1)]);
+    };
+    // The address is in lower case already: a token's plain hash is its case-blind one.
+    const QByteArrayView text = req.lower();
+    forEachToken(text, [&](qsizetype b, qsizetype len) {
+        ask(d.tokenBuckets, d.tokenPresence, hash32(text.sliced(b, len)));
+    });
+    for (qsizetype p = req.hostStart; p < req.hostEnd; ++p) {
+        if (p == req.hostStart || text[p - 1] == '.')
+            ask(d.hostBuckets, d.hostPresence, hash32(text.sliced(p, req.hostEnd - p)));
+    }
+
+    QVarLengthArray<const fmt::Bucket *, 48> found;
+    for (const Probe &probe : probes) {
+        const Data::Array<fmt::Bucket> &table = *probe.table;
         const std::uint32_t mask = std::uint32_t(table.count - 1);
-        for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        for (std::uint32_t slot = probe.hash & mask;; slot = (slot + 1) & mask) {
             const fmt::Bucket &b = table[slot];
             if (b.count == 0)
-                return true;
-            if (b.hash == hash) {
-                for (std::uint32_t k = 0; k < b.count; ++k) {
-                    if (!f(d.postings[b.start + k]))
-                        return false;
-                }
-                return true;
+                break;
+            if (b.hash == probe.hash) {
+                found.push_back(&b);
+                if (d.postingsInOrder)
+                    __builtin_prefetch(&d.rules[b.start]);
+                else
+                    __builtin_prefetch(&d.postings[b.start]);
+                break;
             }
         }
-    };
-    bool goOn = true;
-    forEachToken(req.lower, [&](qsizetype b, qsizetype len) {
-        if (goOn)
-            goOn = visitBucket(d.tokenBuckets, tokenHash(QByteArrayView(req.lower).sliced(b, len)));
-    });
-    for (qsizetype p = req.hostStart; goOn && p < req.hostEnd; ++p) {
-        if (p == req.hostStart || req.lower[p - 1] == '.')
-            goOn = visitBucket(d.hostBuckets, hash32(QByteArrayView(req.lower).sliced(p, req.hostEnd - p)));
     }
-    for (quint64 k = 0; goOn && k < d.untokenized.count; ++k)
-        goOn = f(d.untokenized[k]);
+    for (const fmt::Bucket *b : found) {
+        for (std::uint32_t k = 0; k < b->count; ++k) {
+            if (!f(d.postingsInOrder ? b->start + k : d.postings[b->start + k]))
+                return;
+        }
+    }
+    for (quint64 k = 0; k < d.untokenized.count; ++k) {
+        if (!f(d.untokenized[k]))
+            return;
+    }
 }
 
 Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
@@ -473,7 +571,7 @@ Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
     v.decision = decision;
     const fmt::Rule &r = d.rules[rule];
     v.rule = QString::fromUtf8(d.string(r.text));
-    v.list = QString::fromUtf8(d.string(d.lists[r.list]));
+    v.list = d.listNames[r.list];
     return v;
 }
 
@@ -486,19 +584,16 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
     struct Memo
     {
         std::uint64_t set = 0;
-        size_t hash = 0;
         QUrl page;
         std::uint32_t rule = kNone;
     };
-    constexpr int kMemos = 32;
+    constexpr std::size_t kMemos = 256;
     thread_local Memo memos[kMemos];
-    thread_local int next = 0;
-    const size_t hash = qHash(page);
-    for (const Memo &m : memos) {
-        if (m.set == d.id && m.hash == hash && m.page == page)
-            return m.rule;
-    }
-    const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
+    Memo &m = memos[qHash(page) & (kMemos - 1)];
+    if (m.set == d.id && m.page == page)
+        return m.rule;
+    Request pageReq;
+    makeRequest(pageReq, page, QUrl(), ResourceType::Document);
     std::uint32_t found = kNone;
     forEachCandidate(d, pageReq, [&](std::uint32_t i) {
         if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
@@ -507,8 +602,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
         }
         return true;
     });
-    memos[next] = {d.id, hash, page, found};
-    next = (next + 1) % kMemos;
+    m = {d.id, page, found};
     return found;
 }
 
@@ -517,7 +611,8 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
 Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type) const
 {
     const Data &d = *m_d;
-    const Request req = makeRequest(request, page, type);
+    Request req;
+    makeRequest(req, request, page, type);
     std::uint32_t important = kNone;
     std::uint32_t block = kNone;
     std::uint32_t exception = kNone;
@@ -557,7 +652,7 @@ QString FilterSet::hidingCss(const QString &pageHost) const
 {
     const Data &d = *m_d;
     const QByteArray host = QUrl::toAce(pageHost).toLower();
-    std::vector<std::uint64_t> hashes;
+    QVarLengthArray<std::uint64_t, 8> hashes;
     hostHashes(host, hashes);
     std::vector<std::uint32_t> hide;
     QSet<std::uint32_t> removed;
