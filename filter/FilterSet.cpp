@@ -437,7 +437,7 @@ void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
 
 void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
 {
-    r.url = request.toEncoded(QUrl::RemoveFragment);
+    r.url = encodedAddress(request);
     r.lowerText.resize(r.url.size());
     const char *from = r.url.constData();
     char *to = r.lowerText.data();

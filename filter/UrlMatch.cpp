@@ -4,6 +4,61 @@
 
 namespace lorvik::filter {
 
+namespace {
+
+// Appends text that is all ASCII; false, with out unchanged, when it is not.
+bool appendAscii(QByteArray &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            return false;
+        }
+        *to++ = char(c.unicode());
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray encodedAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+                     scheme == QLatin1String("wss") || scheme == QLatin1String("ws");
+    // A user name or password (even an empty one, "http://@host/") is written before the host.
+    if (!web || !url.userInfo().isNull())
+        return url.toEncoded(QUrl::RemoveFragment);
+    const QString host = url.host(QUrl::PrettyDecoded);
+    // An international host is written in its ASCII form, an IPv6 address in brackets.
+    if (host.isEmpty() || host.contains(u':'))
+        return url.toEncoded(QUrl::RemoveFragment);
+    const QString path = url.path(QUrl::FullyEncoded);
+    const bool hasQuery = url.hasQuery();
+    const QString query = hasQuery ? url.query(QUrl::FullyEncoded) : QString();
+    QByteArray out;
+    out.reserve(scheme.size() + 3 + host.size() + 6 + path.size() + 1 + query.size());
+    appendAscii(out, scheme);
+    out.append("://");
+    if (!appendAscii(out, host))
+        return url.toEncoded(QUrl::RemoveFragment);
+    if (url.port() != -1) {
+        out.append(':');
+        out.append(QByteArray::number(url.port()));
+    }
+    if (!appendAscii(out, path))
+        return url.toEncoded(QUrl::RemoveFragment);
+    if (hasQuery) {
+        out.append('?');
+        if (!appendAscii(out, query))
+            return url.toEncoded(QUrl::RemoveFragment);
+    }
+    return out;
+}
+
 std::uint32_t hash32(QByteArrayView s)
 {
     std::uint32_t h = 2166136261u;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QUrl>
 
 #include <cstdint>
 
@@ -20,6 +21,11 @@ constexpr bool isSeparatorChar(char c)
     return !((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' ||
              c == '-' || c == '.' || c == '%');
 }
+
+// The address as QUrl::toEncoded(QUrl::RemoveFragment) writes it, byte for byte. A web address
+// without user name, port oddities or international host is put together from its parts, which
+// is about three times faster; any other takes the long way.
+QByteArray encodedAddress(const QUrl &url);
 
 std::uint32_t hash32(QByteArrayView s);
 std::uint64_t hash64(QByteArrayView s);

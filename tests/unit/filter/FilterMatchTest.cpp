@@ -1,5 +1,7 @@
 #include "FilterTestSupport.h"
 
+#include <UrlMatch.h>
+
 #include <QUrl>
 
 using namespace lorvik::filter;
@@ -167,6 +169,50 @@ TEST(FilterIndex, FindsEveryRuleSharingATokenOrHost)
             << i;
     }
     EXPECT_FALSE(set.match(QUrl(QStringLiteral("https://host2000.cn/a")), QUrl(), Script).blocked());
+}
+
+// Rules are matched against the address as the engine sends it: the quick way of writing it must
+// give toEncoded's bytes for every kind of address, the unusual ones included.
+TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
+{
+    const char *const addresses[] = {
+        "https://example.com/a/b.js?x=1&y=2",
+        "http://EXAMPLE.com/A B/%7e?x=1 2#fragment",
+        "http://example.com",
+        "http://example.com?",
+        "http://example.com/?",
+        "http://example.com:80/",
+        "https://a.b:8443/x?y",
+        "http://example.com/a%3Fb?c#d",
+        "http://example.com/a?b%23c",
+        "https://a.b/%E4%BD%A0?%zz",
+        "http://a.b/x y?q=\"<>{}|\\^`",
+        "http://a.b/[x]?[y]",
+        "http://a.b//x/../y/./z",
+        "http://a.b/%2F%2f?%41",
+        "http://a.b/\u00e9?\u00e9",
+        "http://a.b/'!$&()*+,;=:@?'!$&()*+,;=:@/?",
+        "http://127.0.0.1:8080/x",
+        "http://[::1]:8080/x",
+        "http://[2001:db8::1]/",
+        "http://@example.com/",
+        "http://:@example.com/a",
+        "http://user:secret@example.com/a",
+        "http://\u4f8b\u5b50.\u4e2d\u56fd/\u8def\u5f84?\u67e5=\u503c",
+        "http://xn--fsqu00a.xn--fiqs8s/",
+        "http://xn--a.com/",
+        "wss://live.example.com/socket?id=1",
+        "ftp://example.com/file.txt",
+        "data:text/html,<p>x</p>",
+        "about:blank",
+        "blob:https://a.cn/1234",
+        "file:///tmp/a%20b.html",
+        "",
+    };
+    for (const char *address : addresses) {
+        const QUrl url(QString::fromUtf8(address));
+        EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << address;
+    }
 }
 
 struct HidingCase
