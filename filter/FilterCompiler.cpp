@@ -327,7 +327,7 @@ QByteArray FilterCompiler::build()
     std::vector<std::uint32_t> untokenized;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (!hosts[i].isEmpty()) {
-            byHost[hash32(hosts[i])].push_back(std::uint32_t(i));
+            byHost[hostHash(hosts[i])].push_back(std::uint32_t(i));
             continue;
         }
         const QByteArray *best = nullptr;

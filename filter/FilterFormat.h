@@ -8,7 +8,7 @@
 namespace lorvik::filter::format {
 
 constexpr char kMagic[8] = {'L', 'V', 'K', 'F', 'L', 'T', 'R', '\x1a'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 enum Section : std::uint32_t {
     Strings,          // bytes that Str records point into

@@ -77,6 +77,8 @@ struct FilterSet::Data
     // Whether every bucket's rules are numbered one after another from its start, as the compiler
     // writes them: then the rules are found without reading the postings.
     bool postingsInOrder = false;
+    // The rules tried for every request, by the types they apply to.
+    std::vector<std::uint32_t> untokenizedByType[kTypeCount];
 
     std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
     bool hasDocumentExceptions = false; // whether a page can be let through whole
@@ -280,6 +282,13 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
             ++log2;
         return log2;
     };
+    for (quint64 k = 0; k < d->untokenized.count; ++k) {
+        const std::uint32_t rule = d->untokenized[k];
+        for (unsigned t = 0; t < kTypeCount; ++t) {
+            if (d->rules[rule].types & (1u << t))
+                d->untokenizedByType[t].push_back(rule);
+        }
+    }
     d->tokenPresence.build(d->tokenBuckets, log2BitsFor(d->tokenBuckets.count));
     d->hostPresence.build(d->hostBuckets, log2BitsFor(d->hostBuckets.count));
     return FilterSet(std::move(d));
@@ -392,7 +401,8 @@ struct Request
     QVarLengthArray<char, 1024> lowerText;
     qsizetype hostStart = 0;
     qsizetype hostEnd = 0;
-    std::uint32_t type = 0;
+    std::uint32_t type = 0; // its bit
+    unsigned typeIndex = 0;
     PageHost page;
 
     QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
@@ -447,6 +457,7 @@ void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType
     }
     findHost(r.lower(), r.hostStart, r.hostEnd);
     r.type = typeBit(type);
+    r.typeIndex = static_cast<unsigned>(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
     r.page = pageHostOf(context);
 }
@@ -530,10 +541,16 @@ template <typename F> void forEachCandidate(const Data &d, const Request &req, F
     forEachToken(text, [&](qsizetype b, qsizetype len) {
         ask(d.tokenBuckets, d.tokenPresence, hash32(text.sliced(b, len)));
     });
-    for (qsizetype p = req.hostStart; p < req.hostEnd; ++p) {
+    // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
+    QVarLengthArray<std::uint32_t, 16> domains;
+    std::uint32_t h = kHostHashStart;
+    for (qsizetype p = req.hostEnd - 1; p >= req.hostStart; --p) {
+        h = hostHashStep(h, text[p]);
         if (p == req.hostStart || text[p - 1] == '.')
-            ask(d.hostBuckets, d.hostPresence, hash32(text.sliced(p, req.hostEnd - p)));
+            domains.push_back(h);
     }
+    for (qsizetype k = domains.size() - 1; k >= 0; --k)
+        ask(d.hostBuckets, d.hostPresence, domains[k]);
 
     QVarLengthArray<const fmt::Bucket *, 48> found;
     for (const Probe &probe : probes) {
@@ -559,8 +576,8 @@ template <typename F> void forEachCandidate(const Data &d, const Request &req, F
                 return;
         }
     }
-    for (quint64 k = 0; k < d.untokenized.count; ++k) {
-        if (!f(d.untokenized[k]))
+    for (std::uint32_t rule : d.untokenizedByType[req.typeIndex]) {
+        if (!f(rule))
             return;
     }
 }

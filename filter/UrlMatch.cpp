@@ -91,6 +91,14 @@ std::uint32_t tokenHash(QByteArrayView s)
     return h;
 }
 
+std::uint32_t hostHash(QByteArrayView host)
+{
+    std::uint32_t h = kHostHashStart;
+    for (qsizetype i = host.size() - 1; i >= 0; --i)
+        h = hostHashStep(h, host[i]);
+    return h;
+}
+
 namespace {
 
 bool charMatches(char p, char c)

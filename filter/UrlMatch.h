@@ -31,6 +31,14 @@ std::uint32_t hash32(QByteArrayView s);
 std::uint64_t hash64(QByteArrayView s);
 // The hash of a token, the same whatever its case.
 std::uint32_t tokenHash(QByteArrayView s);
+// The hash of a host name, taken from its last character to its first, so that the hashes of all
+// the parent domains of a host come out of one pass over it.
+std::uint32_t hostHash(QByteArrayView host);
+inline std::uint32_t hostHashStep(std::uint32_t h, char c)
+{
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+constexpr std::uint32_t kHostHashStart = 2166136261u;
 
 // Whether pattern matches text starting exactly at start (or anywhere from start on when floating),
 // running to the text's end when rightAnchor is set. Worst case time: pattern length times text
