@@ -211,6 +211,7 @@ template <typename T> QByteArray bytesOf(const std::vector<T> &v)
 
 // Buckets over a map from hash to rule numbers, and the postings they point into.
 std::vector<fmt::Bucket> buildBuckets(const std::map<std::uint32_t, std::vector<std::uint32_t>> &keys,
+                                      const std::vector<fmt::Rule> &ruleRecords,
                                       std::vector<std::uint32_t> &postings)
 {
     std::vector<fmt::Bucket> table(tableSize(keys.size()), fmt::Bucket{0, 0, 0});
@@ -219,7 +220,14 @@ std::vector<fmt::Bucket> buildBuckets(const std::map<std::uint32_t, std::vector<
         std::uint32_t slot = hash & mask;
         while (table[slot].count != 0)
             slot = (slot + 1) & mask;
-        table[slot] = {hash, std::uint32_t(postings.size()), std::uint32_t(rules.size())};
+        std::uint32_t count = std::uint32_t(rules.size());
+        for (std::uint32_t r : rules) {
+            if (ruleRecords[r].flags & fmt::Exception)
+                count |= fmt::kBucketHasException;
+            if (ruleRecords[r].flags & fmt::Important)
+                count |= fmt::kBucketHasImportant;
+        }
+        table[slot] = {hash, std::uint32_t(postings.size()), count};
         postings.insert(postings.end(), rules.begin(), rules.end());
     }
     return table;
@@ -398,8 +406,8 @@ QByteArray FilterCompiler::build()
         rules.push_back(out);
     }
     std::vector<std::uint32_t> postings;
-    const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, postings);
-    const std::vector<fmt::Bucket> hostBuckets = buildBuckets(byHost, postings);
+    const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, rules, postings);
+    const std::vector<fmt::Bucket> hostBuckets = buildBuckets(byHost, rules, postings);
 
     // Element hiding: selectors once each, the generic ones as a ready stylesheet, the rest by host.
     QSet<QString> genericExceptions;

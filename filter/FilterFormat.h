@@ -73,13 +73,18 @@ struct Rule
     std::uint16_t list;
 };
 
-// Open addressing over a power-of-two table; a bucket with count 0 is empty.
+// Open addressing over a power-of-two table; a bucket with count 0 is empty. The two top bits of a
+// request rule bucket's count say whether it holds an exception or an important rule, so that a
+// request already decided can pass over buckets that cannot change the decision.
 struct Bucket
 {
     std::uint32_t hash;
     std::uint32_t start;
     std::uint32_t count;
 };
+constexpr std::uint32_t kBucketHasException = 1u << 31;
+constexpr std::uint32_t kBucketHasImportant = 1u << 30;
+constexpr std::uint32_t kBucketCountMask = kBucketHasImportant - 1;
 
 struct CosmeticBucket
 {

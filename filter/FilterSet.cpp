@@ -86,6 +86,9 @@ struct FilterSet::Data
     // Regular expressions are compiled the first time their rule is tried.
     mutable QMutex regexMutex;
     mutable QHash<std::uint32_t, QRegularExpression> regexes;
+    // For each regular expression rule, text its matches must hold (see requiredLiteral), in the
+    // case the rule is tried in; filled at open and read without a lock.
+    QHash<std::uint32_t, QByteArray> regexLiterals;
 
     QByteArrayView string(fmt::Str s) const
     {
@@ -140,6 +143,15 @@ bool isPowerOfTwo(quint64 n)
     return n != 0 && (n & (n - 1)) == 0;
 }
 
+std::uint32_t entryCount(const fmt::Bucket &b)
+{
+    return b.count & fmt::kBucketCountMask;
+}
+std::uint32_t entryCount(const fmt::CosmeticBucket &b)
+{
+    return b.count;
+}
+
 template <typename B> bool validBuckets(const FilterSet::Data::Array<B> &buckets, quint64 targets)
 {
     if (!isPowerOfTwo(buckets.count))
@@ -149,7 +161,7 @@ template <typename B> bool validBuckets(const FilterSet::Data::Array<B> &buckets
         const B &b = buckets[i];
         if (b.count == 0)
             haveEmpty = true;
-        else if (quint64(b.start) + b.count > targets)
+        else if (entryCount(b) == 0 || quint64(b.start) + entryCount(b) > targets)
             return false;
     }
     return haveEmpty;
@@ -223,6 +235,13 @@ bool FilterSet::Data::validate(QString &reason)
         }
         if ((r.flags & fmt::Exception) && (r.types & typeBit(ResourceType::Document)))
             hasDocumentExceptions = true;
+        if (r.flags & fmt::Regex) {
+            QByteArray literal = requiredLiteral(string(r.pattern));
+            if (!(r.flags & fmt::MatchCase))
+                literal = std::move(literal).toLower();
+            if (!literal.isEmpty())
+                regexLiterals.insert(std::uint32_t(i), literal);
+        }
     }
     if (!validBuckets(tokenBuckets, postings.count) || !validBuckets(hostBuckets, postings.count) ||
         !validBuckets(cosmeticBuckets, cosmeticEntries.count)) {
@@ -500,9 +519,12 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     const QByteArrayView pattern = d.string(rule.pattern);
     const bool right = rule.flags & fmt::RightAnchor;
     if (rule.flags & fmt::Regex) {
+        const QByteArrayView subject = text.first(std::min(text.size(), kMaxRegexSubject));
+        const auto literal = d.regexLiterals.constFind(index);
+        if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
+            return false;
         const QRegularExpression re = d.regex(index);
-        return re.isValid() &&
-               re.match(QString::fromLatin1(text.first(std::min(text.size(), kMaxRegexSubject)))).hasMatch();
+        return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
     }
     if (rule.flags & fmt::HostAnchor) {
         if (req.hostEnd <= req.hostStart)
@@ -519,9 +541,10 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
 }
 
 // Calls f with every rule that may match the request: those under its tokens and its host's
-// domains, and those with neither, in that order. Each bucket is a wait on memory: the buckets of
+// domains, and those with neither, in that order; a bucket only when want(its count's flags) says
+// so. Each bucket is a wait on memory: the buckets of
 // all the address's tokens and domains are asked for at once, then their rules, then walked.
-template <typename F> void forEachCandidate(const Data &d, const Request &req, F &&f)
+template <typename W, typename F> void forEachCandidate(const Data &d, const Request &req, W &&want, F &&f)
 {
     struct Probe
     {
@@ -571,7 +594,10 @@ template <typename F> void forEachCandidate(const Data &d, const Request &req, F
         }
     }
     for (const fmt::Bucket *b : found) {
-        for (std::uint32_t k = 0; k < b->count; ++k) {
+        if (!want(b->count & ~fmt::kBucketCountMask))
+            continue;
+        const std::uint32_t count = b->count & fmt::kBucketCountMask;
+        for (std::uint32_t k = 0; k < count; ++k) {
             if (!f(d.postingsInOrder ? b->start + k : d.postings[b->start + k]))
                 return;
         }
@@ -612,7 +638,8 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
     Request pageReq;
     makeRequest(pageReq, page, QUrl(), ResourceType::Document);
     std::uint32_t found = kNone;
-    forEachCandidate(d, pageReq, [&](std::uint32_t i) {
+    const auto exceptions = [](std::uint32_t flags) { return (flags & fmt::kBucketHasException) != 0; };
+    forEachCandidate(d, pageReq, exceptions, [&](std::uint32_t i) {
         if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
             found = i;
             return false;
@@ -633,7 +660,16 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
     std::uint32_t important = kNone;
     std::uint32_t block = kNone;
     std::uint32_t exception = kNone;
-    forEachCandidate(d, req, [&](std::uint32_t i) {
+    // Once a block is found only exceptions and important rules can change the verdict, and once
+    // an exception is found too, only important rules.
+    const auto mayChange = [&](std::uint32_t bucketFlags) {
+        if (block == kNone)
+            return true;
+        const std::uint32_t wanted =
+            fmt::kBucketHasImportant | (exception == kNone ? fmt::kBucketHasException : 0u);
+        return (bucketFlags & wanted) != 0;
+    };
+    forEachCandidate(d, req, mayChange, [&](std::uint32_t i) {
         const std::uint16_t flags = d.rules[i].flags;
         const bool isException = flags & fmt::Exception;
         if (isException ? exception != kNone : (block != kNone && !(flags & fmt::Important)))

@@ -91,6 +91,75 @@ std::uint32_t tokenHash(QByteArrayView s)
     return h;
 }
 
+QByteArray requiredLiteral(QByteArrayView re)
+{
+    // Alternatives, and "(?" (flags, look-arounds) that may change what the rest means.
+    if (re.contains('|') || re.contains("(?"))
+        return {};
+    QByteArray best;
+    QByteArray run;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    auto quantifier = [](char c) { return c == '?' || c == '*' || c == '{' || c == '+'; };
+    int depth = 0;
+    const qsizetype n = re.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = re[i];
+        char literal = 0;
+        qsizetype next = i + 1;
+        if (c == '\\') {
+            if (i + 1 >= n)
+                return {};
+            const char e = re[i + 1];
+            next = i + 2;
+            const bool alnum = (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9');
+            if (!alnum)
+                literal = e;
+            else if (!QByteArrayView("dDwWsSbB").contains(e))
+                return {}; // \x41, \u, \p{}, back references...: not read here
+        } else if (c == '[') {
+            // A class: skipped whole, with a leading ']' or '^]' belonging to it.
+            qsizetype k = i + 1;
+            if (k < n && re[k] == '^')
+                ++k;
+            if (k < n && re[k] == ']')
+                ++k;
+            while (k < n && re[k] != ']')
+                k += re[k] == '\\' ? 2 : 1;
+            if (k >= n)
+                return {};
+            next = k + 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '{') {
+            const qsizetype close = re.sliced(i).indexOf('}');
+            if (close < 0)
+                return {};
+            next = i + close + 1;
+        } else if (c != '.' && c != '^' && c != '$' && !quantifier(c)) {
+            literal = c;
+        }
+        const bool quantified = next < n && quantifier(re[next]);
+        if (literal && depth == 0 && !quantified) {
+            run.append(literal);
+        } else {
+            // A character that may repeat still has to stand once, but what follows need not touch it.
+            if (literal && depth == 0 && re[next] == '+')
+                run.append(literal);
+            endRun();
+        }
+        i = next;
+    }
+    endRun();
+    return best;
+}
+
 std::uint32_t hostHash(QByteArrayView host)
 {
     std::uint32_t h = kHostHashStart;

@@ -45,6 +45,12 @@ constexpr std::uint32_t kHostHashStart = 2166136261u;
 // length.
 bool globMatch(QByteArrayView pattern, QByteArrayView text, qsizetype start, bool floating, bool rightAnchor);
 
+// Text that every match of a regular expression holds as it stands, in its own case: the longest
+// run of plain characters outside groups, classes and quantifiers. Empty when there is none or the
+// expression is beyond this simple reading (alternatives, escapes other than punctuation and the
+// usual classes).
+QByteArray requiredLiteral(QByteArrayView regex);
+
 // The text's tokens: runs of letters, digits and '%', each passed to f as (begin, length).
 template <typename F> void forEachToken(QByteArrayView text, F &&f)
 {

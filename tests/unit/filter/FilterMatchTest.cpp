@@ -215,6 +215,39 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
     }
 }
 
+// A regular expression rule is tried only on addresses holding the text all its matches hold: that
+// text must never be more than the expression asks for.
+TEST(FilterRegexLiteral, IsTextEveryMatchHolds)
+{
+    const struct
+    {
+        const char *regex;
+        const char *literal;
+    } cases[] = {
+        {"ad_pic", "ad_pic"},
+        {"\\/ad[0-9]+\\.js", "/ad"},
+        {"^https?:\\/\\/", "http"},
+        {"ab*c", "a"},
+        {"ab?cd", "cd"},
+        {"ab+c", "ab"},
+        {"ab{2}cd", "cd"},
+        {"[ab]cd", "cd"},
+        {"[]x]yz", "yz"},
+        {"a(bc)?de", "de"},
+        {"x\\d+yz", "yz"},
+        {"abc.def", "abc"},
+        {"banner|ads", ""},
+        {"(?i)AdPic", ""},
+        {"(?=ad)pic", ""},
+        {"\\x41BC", ""},
+        {"ab\\1", ""},
+        {"[abc", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requiredLiteral(c.regex), QByteArray(c.literal)) << c.regex;
+}
+
 struct HidingCase
 {
     const char *what;
