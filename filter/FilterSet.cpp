@@ -65,7 +65,19 @@ struct FilterSet::Data
     {
         std::vector<std::uint64_t> bits;
         std::uint32_t shift = 32;
-        void build(const Array<fmt::Bucket> &buckets, int log2Bits);
+        // Also calls visit with each bucket that is not empty.
+        template <typename V> void build(const Array<fmt::Bucket> &buckets, int log2Bits, V &&visit)
+        {
+            shift = std::uint32_t(32 - log2Bits);
+            bits.assign(std::size_t(1) << (log2Bits - 6), 0);
+            for (quint64 i = 0; i < buckets.count; ++i) {
+                if (buckets[i].count == 0)
+                    continue;
+                const std::uint32_t at = std::uint32_t(buckets[i].hash * 0x9e3779b1u) >> shift;
+                bits[at >> 6] |= std::uint64_t(1) << (at & 63);
+                visit(buckets[i]);
+            }
+        }
         bool mayHold(std::uint32_t hash) const
         {
             const std::uint32_t at = std::uint32_t(hash * 0x9e3779b1u) >> shift;
@@ -77,6 +89,10 @@ struct FilterSet::Data
     // Whether every bucket's rules are numbered one after another from its start, as the compiler
     // writes them: then the rules are found without reading the postings.
     bool postingsInOrder = false;
+    // When every exception that lets a page through whole is found by host alone, the hashes of
+    // those hosts: a page on none of them needs no further look.
+    bool documentExceptionsByHost = false;
+    std::vector<std::uint32_t> documentExceptionHosts;
     // The rules tried for every request, by the types they apply to.
     std::vector<std::uint32_t> untokenizedByType[kTypeCount];
 
@@ -97,18 +113,6 @@ struct FilterSet::Data
     QRegularExpression regex(std::uint32_t rule) const;
     bool validate(QString &reason);
 };
-
-void FilterSet::Data::Presence::build(const Array<fmt::Bucket> &buckets, int log2Bits)
-{
-    shift = std::uint32_t(32 - log2Bits);
-    bits.assign(std::size_t(1) << (log2Bits - 6), 0);
-    for (quint64 i = 0; i < buckets.count; ++i) {
-        if (buckets[i].count == 0)
-            continue;
-        const std::uint32_t at = std::uint32_t(buckets[i].hash * 0x9e3779b1u) >> shift;
-        bits[at >> 6] |= std::uint64_t(1) << (at & 63);
-    }
-}
 
 QRegularExpression FilterSet::Data::regex(std::uint32_t rule) const
 {
@@ -308,8 +312,33 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
                 d->untokenizedByType[t].push_back(rule);
         }
     }
-    d->tokenPresence.build(d->tokenBuckets, log2BitsFor(d->tokenBuckets.count));
-    d->hostPresence.build(d->hostBuckets, log2BitsFor(d->hostBuckets.count));
+    // The presence tables, and on the way the hosts of the exceptions that let a page through whole.
+    auto isDocumentException = [&](std::uint32_t rule) {
+        return (d->rules[rule].flags & fmt::Exception) &&
+               (d->rules[rule].types & typeBit(ResourceType::Document));
+    };
+    auto holdsDocumentException = [&](const fmt::Bucket &b) {
+        if (!d->hasDocumentExceptions || !(b.count & fmt::kBucketHasException))
+            return false;
+        for (std::uint32_t k = 0; k < (b.count & fmt::kBucketCountMask); ++k) {
+            if (isDocumentException(d->postings[b.start + k]))
+                return true;
+        }
+        return false;
+    };
+    bool byHost = d->hasDocumentExceptions;
+    d->tokenPresence.build(d->tokenBuckets, log2BitsFor(d->tokenBuckets.count), [&](const fmt::Bucket &b) {
+        if (byHost && holdsDocumentException(b))
+            byHost = false;
+    });
+    for (quint64 i = 0; byHost && i < d->untokenized.count; ++i)
+        byHost = !isDocumentException(d->untokenized[i]);
+    d->hostPresence.build(d->hostBuckets, log2BitsFor(d->hostBuckets.count), [&](const fmt::Bucket &b) {
+        if (byHost && holdsDocumentException(b))
+            d->documentExceptionHosts.push_back(b.hash);
+    });
+    std::sort(d->documentExceptionHosts.begin(), d->documentExceptionHosts.end());
+    d->documentExceptionsByHost = byHost;
     return FilterSet(std::move(d));
 }
 
@@ -622,8 +651,20 @@ constexpr std::uint32_t kNone = 0xffffffffu;
 
 // The document exception that lets a page through whole, or kNone. A page asks for many requests in
 // a row: each thread keeps the answers for its last few pages.
-std::uint32_t documentException(const Data &d, const QUrl &page)
+std::uint32_t documentException(const Data &d, const QUrl &page, const PageHost &pageHost)
 {
+    if (d.documentExceptionsByHost && !pageHost.host.contains(':')) {
+        bool listed = false;
+        std::uint32_t h = kHostHashStart;
+        for (qsizetype p = pageHost.host.size() - 1; !listed && p >= 0; --p) {
+            h = hostHashStep(h, pageHost.host[p]);
+            if (p == 0 || pageHost.host[p - 1] == '.')
+                listed =
+                    std::binary_search(d.documentExceptionHosts.begin(), d.documentExceptionHosts.end(), h);
+        }
+        if (!listed)
+            return kNone;
+    }
     struct Memo
     {
         std::uint64_t set = 0;
@@ -694,7 +735,7 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
         return verdictOf(d, exception, Verdict::Allowed);
     // A document exception lets everything through on its pages.
     if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
-        const std::uint32_t pageException = documentException(d, page);
+        const std::uint32_t pageException = documentException(d, page, req.page);
         if (pageException != kNone)
             return verdictOf(d, pageException, Verdict::Allowed);
     }
