@@ -445,14 +445,15 @@ PageHost pageHostOf(const QUrl &page)
 // first time a rule asks.
 struct Request
 {
-    QByteArray url; // as encoded, without the fragment
-    QVarLengthArray<char, 1024> lowerText;
+    AddressText urlText; // as encoded, without the fragment
+    AddressText lowerText;
     qsizetype hostStart = 0;
     qsizetype hostEnd = 0;
     std::uint32_t type = 0; // its bit
     unsigned typeIndex = 0;
     PageHost page;
 
+    QByteArrayView url() const { return QByteArrayView(urlText.constData(), urlText.size()); }
     QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
     QByteArrayView host() const { return lower().sliced(hostStart, hostEnd - hostStart); }
     bool thirdParty() const
@@ -495,11 +496,12 @@ void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
 
 void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
 {
-    r.url = encodedAddress(request);
-    r.lowerText.resize(r.url.size());
-    const char *from = r.url.constData();
+    writeEncodedAddress(request, r.urlText);
+    const qsizetype n = r.urlText.size();
+    r.lowerText.resize(n);
+    const char *from = r.urlText.constData();
     char *to = r.lowerText.data();
-    for (qsizetype i = 0; i < r.url.size(); ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char c = from[i];
         to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     }
@@ -544,7 +546,7 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
         return false;
     if (!domainsAllow(d, rule, req))
         return false;
-    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? QByteArrayView(req.url) : req.lower();
+    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
     const QByteArrayView pattern = d.string(rule.pattern);
     const bool right = rule.flags & fmt::RightAnchor;
     if (rule.flags & fmt::Regex) {

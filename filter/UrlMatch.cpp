@@ -1,62 +1,75 @@
 #include "UrlMatch.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace lorvik::filter {
 
 namespace {
 
-// Appends text that is all ASCII; false, with out unchanged, when it is not.
-bool appendAscii(QByteArray &out, QStringView text)
+// Appends text that is all ASCII; false when it is not.
+bool appendAscii(AddressText &out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size());
     char *to = out.data() + at;
     for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            out.truncate(at);
+        if (c.unicode() >= 0x80)
             return false;
-        }
         *to++ = char(c.unicode());
     }
     return true;
 }
 
+void appendBytes(AddressText &out, QByteArrayView bytes)
+{
+    out.append(bytes.data(), bytes.size());
+}
+
+void writeTheLongWay(const QUrl &url, AddressText &out)
+{
+    out.clear();
+    appendBytes(out, url.toEncoded(QUrl::RemoveFragment));
+}
+
 } // namespace
 
-QByteArray encodedAddress(const QUrl &url)
+void writeEncodedAddress(const QUrl &url, AddressText &out)
 {
+    out.clear();
     const QString scheme = url.scheme();
     const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
                      scheme == QLatin1String("wss") || scheme == QLatin1String("ws");
     // A user name or password (even an empty one, "http://@host/") is written before the host.
     if (!web || !url.userInfo().isNull())
-        return url.toEncoded(QUrl::RemoveFragment);
+        return writeTheLongWay(url, out);
     const QString host = url.host(QUrl::PrettyDecoded);
     // An international host is written in its ASCII form, an IPv6 address in brackets.
     if (host.isEmpty() || host.contains(u':'))
-        return url.toEncoded(QUrl::RemoveFragment);
-    const QString path = url.path(QUrl::FullyEncoded);
-    const bool hasQuery = url.hasQuery();
-    const QString query = hasQuery ? url.query(QUrl::FullyEncoded) : QString();
-    QByteArray out;
-    out.reserve(scheme.size() + 3 + host.size() + 6 + path.size() + 1 + query.size());
+        return writeTheLongWay(url, out);
     appendAscii(out, scheme);
-    out.append("://");
+    appendBytes(out, "://");
     if (!appendAscii(out, host))
-        return url.toEncoded(QUrl::RemoveFragment);
-    if (url.port() != -1) {
-        out.append(':');
-        out.append(QByteArray::number(url.port()));
+        return writeTheLongWay(url, out);
+    if (const int port = url.port(); port != -1) {
+        char digits[12];
+        const int n = std::snprintf(digits, sizeof digits, ":%d", port);
+        out.append(digits, n);
     }
-    if (!appendAscii(out, path))
-        return url.toEncoded(QUrl::RemoveFragment);
-    if (hasQuery) {
+    if (!appendAscii(out, url.path(QUrl::FullyEncoded)))
+        return writeTheLongWay(url, out);
+    if (url.hasQuery()) {
         out.append('?');
-        if (!appendAscii(out, query))
-            return url.toEncoded(QUrl::RemoveFragment);
+        if (!appendAscii(out, url.query(QUrl::FullyEncoded)))
+            return writeTheLongWay(url, out);
     }
-    return out;
+}
+
+QByteArray encodedAddress(const QUrl &url)
+{
+    AddressText text;
+    writeEncodedAddress(url, text);
+    return QByteArray(text.constData(), text.size());
 }
 
 std::uint32_t hash32(QByteArrayView s)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <cstdint>
 
@@ -26,6 +27,9 @@ constexpr bool isSeparatorChar(char c)
 // without user name, port oddities or international host is put together from its parts, which
 // is about three times faster; any other takes the long way.
 QByteArray encodedAddress(const QUrl &url);
+// The same into a buffer that holds the usual address without allocating.
+using AddressText = QVarLengthArray<char, 1024>;
+void writeEncodedAddress(const QUrl &url, AddressText &out);
 
 std::uint32_t hash32(QByteArrayView s);
 std::uint64_t hash64(QByteArrayView s);
