@@ -535,28 +535,10 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
 // The longest part of an address a regular expression is run on.
 constexpr qsizetype kMaxRegexSubject = 4096;
 
-bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
+// Whether the rule's address part (host anchor, glob) matches; regular expressions aside.
+bool addressMatches(const fmt::Rule &rule, QByteArrayView pattern, QByteArrayView text, const Request &req)
 {
-    const fmt::Rule &rule = d.rules[index];
-    if (!(rule.types & req.type))
-        return false;
-    if ((rule.flags & fmt::ThirdPartyOnly) && !req.thirdParty())
-        return false;
-    if ((rule.flags & fmt::FirstPartyOnly) && req.thirdParty())
-        return false;
-    if (!domainsAllow(d, rule, req))
-        return false;
-    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
-    const QByteArrayView pattern = d.string(rule.pattern);
     const bool right = rule.flags & fmt::RightAnchor;
-    if (rule.flags & fmt::Regex) {
-        const QByteArrayView subject = text.first(std::min(text.size(), kMaxRegexSubject));
-        const auto literal = d.regexLiterals.constFind(index);
-        if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
-            return false;
-        const QRegularExpression re = d.regex(index);
-        return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
-    }
     if (rule.flags & fmt::HostAnchor) {
         if (req.hostEnd <= req.hostStart)
             return false;
@@ -571,10 +553,40 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     return globMatch(pattern, text, 0, true, right);
 }
 
+bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
+{
+    const fmt::Rule &rule = d.rules[index];
+    if (!(rule.types & req.type))
+        return false;
+    if (!domainsAllow(d, rule, req))
+        return false;
+    // Third party asks for the registrable domains of both hosts: it is asked after the cheaper
+    // tests, before only a regular expression, the dearest.
+    const auto partyAllows = [&] {
+        if (rule.flags & fmt::ThirdPartyOnly)
+            return req.thirdParty();
+        if (rule.flags & fmt::FirstPartyOnly)
+            return !req.thirdParty();
+        return true;
+    };
+    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
+    if (rule.flags & fmt::Regex) {
+        const QByteArrayView subject = text.first(std::min(text.size(), kMaxRegexSubject));
+        const auto literal = d.regexLiterals.constFind(index);
+        if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
+            return false;
+        if (!partyAllows())
+            return false;
+        const QRegularExpression re = d.regex(index);
+        return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
+    }
+    return addressMatches(rule, d.string(rule.pattern), text, req) && partyAllows();
+}
+
 // Calls f with every rule that may match the request: those under its tokens and its host's
 // domains, and those with neither, in that order; a bucket only when want(its count's flags) says
-// so. Each bucket is a wait on memory: the buckets of
-// all the address's tokens and domains are asked for at once, then their rules, then walked.
+// so. Each bucket is a wait on memory: the buckets of all the address's tokens and domains are
+// asked for at once, then their rules, then walked.
 template <typename W, typename F> void forEachCandidate(const Data &d, const Request &req, W &&want, F &&f)
 {
     struct Probe
