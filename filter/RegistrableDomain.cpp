@@ -56,7 +56,7 @@ qsizetype registrableDomainStart(QByteArrayView host)
         QByteArray host;
         qsizetype start = -1;
     };
-    constexpr std::size_t kEntries = 512;
+    constexpr std::size_t kEntries = 4096;
     thread_local Entry cache[kEntries];
     const std::uint64_t hash = hash64(host);
     Entry &e = cache[(hash ^ (hash >> 32)) & (kEntries - 1)];
