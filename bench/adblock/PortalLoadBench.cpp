@@ -210,6 +210,13 @@ std::map<QByteArray, Resource> portal()
                 filler(seedOf(page) + i, 200) + "</p>\n";
     html += "</body></html>\n";
     site[page] = {Kind::Page, html, delayOf(page)};
+    // The same portal without its ads and trackers, and a small page.
+    QByteArray plain = html;
+    for (const Pull &pull : adPulls())
+        plain.replace(tagFor(pull), QByteArray());
+    site["http://" + PortalHost + "/plain"] = {Kind::Page, plain, delayOf(page)};
+    site["http://" + PortalHost + "/small"] = {Kind::Page, "<!DOCTYPE html><html><body>small</body></html>",
+                                               0};
     return site;
 }
 
@@ -232,6 +239,7 @@ public:
 
     qint64 bytes = 0;
     int requests = 0;
+    bool immediate = false; // answers at once
 
 private:
     void read(QTcpSocket *socket)
@@ -278,12 +286,13 @@ private:
             "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
             "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
             body;
-        QTimer::singleShot(delay, this, [this, answer, guarded = QPointer<QTcpSocket>(socket)] {
-            if (!guarded)
-                return;
-            guarded->write(answer);
-            bytes += answer.size();
-        });
+        QTimer::singleShot(immediate ? 0 : delay, this,
+                           [this, answer, guarded = QPointer<QTcpSocket>(socket)] {
+                               if (!guarded)
+                                   return;
+                               guarded->write(answer);
+                               bytes += answer.size();
+                           });
     }
 
     QTcpServer m_server;
@@ -291,11 +300,20 @@ private:
     std::map<QTcpSocket *, QByteArray> m_buffers;
 };
 
+template <typename T> T median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T() : v[v.size() / 2];
+}
+
 // The child: one load of the portal in a main pane, with the program's filter or without it.
-// Prints the load time in milliseconds and the requests the filter blocked.
+// Prints the load time in milliseconds and the requests the filter blocked. With a count, a small
+// page is loaded first (the engine started, the lists opened) and then the page that many times:
+// prints the median of those loads.
 int loadOnce(int argc, char **argv)
 {
     const bool filtered = qstrcmp(argv[2], "filtered") == 0;
+    const int repeats = argc > 5 ? atoi(argv[5]) : 0;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     double ms = -1;
@@ -310,15 +328,32 @@ int loadOnce(int argc, char **argv)
         pane.resize(1280, 800);
         pane.show();
         QElapsedTimer clock;
+        std::vector<double> times;
+        int loads = repeats > 0 ? -1 : 0; // -1: the small page first
         QObject::connect(&pane, &QWebEngineView::loadFinished, &app, [&](bool ok) {
-            ms = ok ? clock.nsecsElapsed() / 1e6 : -1;
+            if (!ok) {
+                QCoreApplication::quit();
+                return;
+            }
+            if (loads >= 0)
+                times.push_back(clock.nsecsElapsed() / 1e6);
+            if (++loads < repeats) {
+                // The next load from a fresh turn of the event loop, as a reader's click would be.
+                QTimer::singleShot(0, &app, [&] {
+                    clock.start();
+                    pane.Navigate2(QString::fromLocal8Bit(argv[3]));
+                });
+                return;
+            }
+            ms = median(times);
             if (adBlock)
                 blocked = adBlock->blockedCount();
             QCoreApplication::quit();
         });
         QTimer::singleShot(LoadTimeoutMs, &app, [] { QCoreApplication::quit(); });
         clock.start();
-        pane.Navigate2(QString::fromLocal8Bit(argv[3]));
+        pane.Navigate2(repeats > 0 ? QString::fromLatin1("http://" + PortalHost + "/small")
+                                   : QString::fromLocal8Bit(argv[3]));
         app.exec();
         delete adBlock;
     }
@@ -334,7 +369,8 @@ struct Figures
     int blocked = 0;
 };
 
-bool runLoad(bool filtered, const QString &filters, Server &server, Figures *figures)
+bool runLoad(bool filtered, const QString &filters, Server &server, Figures *figures,
+             const QByteArray &path = "/", int repeats = 0)
 {
     server.bytes = 0;
     server.requests = 0;
@@ -351,7 +387,7 @@ bool runLoad(bool filtered, const QString &filters, Server &server, Figures *fig
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--load"),
                  filtered ? QStringLiteral("filtered") : QStringLiteral("unfiltered"),
-                 QString::fromLatin1("http://" + PortalHost + "/"), filters});
+                 QString::fromLatin1("http://" + PortalHost + path), filters, QString::number(repeats)});
     loop.exec();
     // Answers still waiting for their delay when the page gave up on them are not counted: only
     // what the server sent.
@@ -363,12 +399,6 @@ bool runLoad(bool filtered, const QString &filters, Server &server, Figures *fig
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-template <typename T> T median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? T() : v[v.size() / 2];
-}
-
 double fewer(double filtered, double unfiltered)
 {
     return unfiltered > 0 ? 100.0 * (unfiltered - filtered) / unfiltered : 0;
@@ -378,7 +408,7 @@ double fewer(double filtered, double unfiltered)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--load") == 0)
+    if (argc == 6 && qstrcmp(argv[1], "--load") == 0)
         return loadOnce(argc, argv);
 
     QCoreApplication app(argc, argv);
@@ -438,5 +468,25 @@ int main(int argc, char **argv)
     std::printf("  filtered: %.1f %% fewer requests, %.1f %% fewer bytes, load %.1f %% shorter "
                 "(goal: >= 40 %% fewer requests and bytes, a shorter load)\n",
                 fewer(fr, pr), fewer(fb, pb), fewer(fm, pm));
+
+    // What the filter itself costs a page: the portal without ads, every answer at once, loaded
+    // again and again after a first page (the engine up, the lists open).
+    constexpr int Repeats = 9;
+    server.immediate = true;
+    std::vector<double> plainMs, filteredMs;
+    for (int i = 0; i < rounds; ++i) {
+        for (const bool filtered : {false, true}) {
+            Figures f;
+            if (!runLoad(filtered, filters, server, &f, "/plain", Repeats)) {
+                std::fprintf(stderr, "bench_adblock_portal: a load did not finish\n");
+                return 1;
+            }
+            (filtered ? filteredMs : plainMs).push_back(f.ms);
+        }
+    }
+    std::printf("the portal without ads, answers at once, median of %d loads in each of %d processes:\n"
+                "  unfiltered %.1f ms, filtered %.1f ms: the filter's own cost %.1f ms a page "
+                "(element hiding style sheet, request checks)\n",
+                Repeats, rounds, median(plainMs), median(filteredMs), median(filteredMs) - median(plainMs));
     return 0;
 }
