@@ -1,6 +1,7 @@
 #include "FilterCompiler.h"
 
 #include "FilterFormat.h"
+#include "ResourceType.h"
 #include "UrlMatch.h"
 
 #include <QtEndian>
@@ -233,6 +234,19 @@ std::vector<fmt::Bucket> buildBuckets(const std::map<std::uint32_t, std::vector<
     return table;
 }
 
+// The presence table of a bucket table (see presenceBit).
+std::vector<std::uint64_t> presenceOf(const std::map<std::uint32_t, std::vector<std::uint32_t>> &keys,
+                                      std::size_t buckets)
+{
+    const unsigned log2Bits = fmt::presenceLog2Bits(buckets);
+    std::vector<std::uint64_t> words(std::size_t(1) << (log2Bits - 6), 0);
+    for (const auto &[hash, rules] : keys) {
+        const std::uint32_t bit = fmt::presenceBit(hash, log2Bits);
+        words[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+    }
+    return words;
+}
+
 } // namespace
 
 void FilterCompiler::addList(const QString &name, QByteArrayView text)
@@ -408,6 +422,21 @@ QByteArray FilterCompiler::build()
     std::vector<std::uint32_t> postings;
     const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, rules, postings);
     const std::vector<fmt::Bucket> hostBuckets = buildBuckets(byHost, rules, postings);
+    const std::vector<std::uint64_t> tokenPresence = presenceOf(byToken, tokenBuckets.size());
+    const std::vector<std::uint64_t> hostPresence = presenceOf(byHost, hostBuckets.size());
+    // The exceptions that let a page through whole: when all are under host buckets, a page whose
+    // host and parent domains are none of those buckets' is settled at once.
+    auto isDocumentException = [&](std::uint32_t r) {
+        return (rules[r].flags & fmt::Exception) && (rules[r].types & typeBit(ResourceType::Document));
+    };
+    bool documentByHost = std::none_of(untokenized.begin(), untokenized.end(), isDocumentException);
+    for (const auto &[hash, group] : byToken)
+        documentByHost = documentByHost && std::none_of(group.begin(), group.end(), isDocumentException);
+    std::vector<std::uint32_t> documentHosts{documentByHost ? 1u : 0u};
+    for (const auto &[hash, group] : byHost) {
+        if (documentByHost && std::any_of(group.begin(), group.end(), isDocumentException))
+            documentHosts.push_back(hash); // the map is in order of hash
+    }
 
     // Element hiding: selectors once each, the generic ones as a ready stylesheet, the rest by host.
     QSet<QString> genericExceptions;
@@ -483,6 +512,9 @@ QByteArray FilterCompiler::build()
     sections[fmt::CosmeticEntries] = bytesOf(cosmeticEntries);
     sections[fmt::GenericSelectors] = bytesOf(generic);
     sections[fmt::GenericCss] = genericCss;
+    sections[fmt::TokenPresence] = bytesOf(tokenPresence);
+    sections[fmt::HostPresence] = bytesOf(hostPresence);
+    sections[fmt::DocumentHosts] = bytesOf(documentHosts);
 
     fmt::Header header{};
     std::memcpy(header.magic, fmt::kMagic, sizeof header.magic);

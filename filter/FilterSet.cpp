@@ -63,25 +63,12 @@ struct FilterSet::Data
     // and domains are in no bucket, and these small tables say so without a trip to the large ones.
     struct Presence
     {
-        std::vector<std::uint64_t> bits;
-        std::uint32_t shift = 32;
-        // Also calls visit with each bucket that is not empty.
-        template <typename V> void build(const Array<fmt::Bucket> &buckets, int log2Bits, V &&visit)
-        {
-            shift = std::uint32_t(32 - log2Bits);
-            bits.assign(std::size_t(1) << (log2Bits - 6), 0);
-            for (quint64 i = 0; i < buckets.count; ++i) {
-                if (buckets[i].count == 0)
-                    continue;
-                const std::uint32_t at = std::uint32_t(buckets[i].hash * 0x9e3779b1u) >> shift;
-                bits[at >> 6] |= std::uint64_t(1) << (at & 63);
-                visit(buckets[i]);
-            }
-        }
+        Array<std::uint64_t> words;
+        unsigned log2Bits = 12;
         bool mayHold(std::uint32_t hash) const
         {
-            const std::uint32_t at = std::uint32_t(hash * 0x9e3779b1u) >> shift;
-            return bits[at >> 6] & (std::uint64_t(1) << (at & 63));
+            const std::uint32_t bit = fmt::presenceBit(hash, log2Bits);
+            return words[bit >> 6] & (std::uint64_t(1) << (bit & 63));
         }
     };
     Presence tokenPresence;
@@ -92,7 +79,7 @@ struct FilterSet::Data
     // When every exception that lets a page through whole is found by host alone, the hashes of
     // those hosts: a page on none of them needs no further look.
     bool documentExceptionsByHost = false;
-    std::vector<std::uint32_t> documentExceptionHosts;
+    Array<std::uint32_t> documentExceptionHosts;
     // The rules tried for every request, by the types they apply to.
     std::vector<std::uint32_t> untokenizedByType[kTypeCount];
 
@@ -218,7 +205,10 @@ bool FilterSet::Data::validate(QString &reason)
                        takeSection(h, fmt::Selectors, base, selectors) &&
                        takeSection(h, fmt::CosmeticBuckets, base, cosmeticBuckets) &&
                        takeSection(h, fmt::CosmeticEntries, base, cosmeticEntries) &&
-                       takeSection(h, fmt::GenericSelectors, base, genericSelectors);
+                       takeSection(h, fmt::GenericSelectors, base, genericSelectors) &&
+                       takeSection(h, fmt::TokenPresence, base, tokenPresence.words) &&
+                       takeSection(h, fmt::HostPresence, base, hostPresence.words) &&
+                       takeSection(h, fmt::DocumentHosts, base, documentExceptionHosts);
     if (!sized) {
         reason = QStringLiteral("a section is not a whole number of records");
         return false;
@@ -252,6 +242,18 @@ bool FilterSet::Data::validate(QString &reason)
         reason = QStringLiteral("bad index table");
         return false;
     }
+    tokenPresence.log2Bits = fmt::presenceLog2Bits(tokenBuckets.count);
+    hostPresence.log2Bits = fmt::presenceLog2Bits(hostBuckets.count);
+    if (tokenPresence.words.count != (quint64(1) << (tokenPresence.log2Bits - 6)) ||
+        hostPresence.words.count != (quint64(1) << (hostPresence.log2Bits - 6)) ||
+        documentExceptionHosts.count == 0 || documentExceptionHosts[0] > 1) {
+        reason = QStringLiteral("bad presence table");
+        return false;
+    }
+    // The flag, then the hosts.
+    documentExceptionsByHost = hasDocumentExceptions && documentExceptionHosts[0] == 1;
+    documentExceptionHosts.data += 1;
+    documentExceptionHosts.count -= 1;
     postingsInOrder = true;
     for (quint64 i = 0; i < postings.count; ++i) {
         if (postings[i] >= rules.count) {
@@ -298,13 +300,6 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
     }
     for (quint64 i = 0; i < d->lists.count; ++i)
         d->listNames.append(QString::fromUtf8(d->string(d->lists[i])));
-    // About 20 bits for every key: one lookup in 20 or so of an absent key still goes to the table.
-    auto log2BitsFor = [](quint64 buckets) {
-        int log2 = 12;
-        while (log2 < 24 && (quint64(1) << log2) < buckets * 4)
-            ++log2;
-        return log2;
-    };
     for (quint64 k = 0; k < d->untokenized.count; ++k) {
         const std::uint32_t rule = d->untokenized[k];
         for (unsigned t = 0; t < kTypeCount; ++t) {
@@ -312,33 +307,6 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
                 d->untokenizedByType[t].push_back(rule);
         }
     }
-    // The presence tables, and on the way the hosts of the exceptions that let a page through whole.
-    auto isDocumentException = [&](std::uint32_t rule) {
-        return (d->rules[rule].flags & fmt::Exception) &&
-               (d->rules[rule].types & typeBit(ResourceType::Document));
-    };
-    auto holdsDocumentException = [&](const fmt::Bucket &b) {
-        if (!d->hasDocumentExceptions || !(b.count & fmt::kBucketHasException))
-            return false;
-        for (std::uint32_t k = 0; k < (b.count & fmt::kBucketCountMask); ++k) {
-            if (isDocumentException(d->postings[b.start + k]))
-                return true;
-        }
-        return false;
-    };
-    bool byHost = d->hasDocumentExceptions;
-    d->tokenPresence.build(d->tokenBuckets, log2BitsFor(d->tokenBuckets.count), [&](const fmt::Bucket &b) {
-        if (byHost && holdsDocumentException(b))
-            byHost = false;
-    });
-    for (quint64 i = 0; byHost && i < d->untokenized.count; ++i)
-        byHost = !isDocumentException(d->untokenized[i]);
-    d->hostPresence.build(d->hostBuckets, log2BitsFor(d->hostBuckets.count), [&](const fmt::Bucket &b) {
-        if (byHost && holdsDocumentException(b))
-            d->documentExceptionHosts.push_back(b.hash);
-    });
-    std::sort(d->documentExceptionHosts.begin(), d->documentExceptionHosts.end());
-    d->documentExceptionsByHost = byHost;
     return FilterSet(std::move(d));
 }
 
@@ -674,7 +642,8 @@ std::uint32_t documentException(const Data &d, const QUrl &page, const PageHost 
             h = hostHashStep(h, pageHost.host[p]);
             if (p == 0 || pageHost.host[p - 1] == '.')
                 listed =
-                    std::binary_search(d.documentExceptionHosts.begin(), d.documentExceptionHosts.end(), h);
+                    std::binary_search(d.documentExceptionHosts.data,
+                                       d.documentExceptionHosts.data + d.documentExceptionHosts.count, h);
         }
         if (!listed)
             return kNone;
