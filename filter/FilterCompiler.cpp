@@ -1,6 +1,7 @@
 #include "FilterCompiler.h"
 
 #include "FilterFormat.h"
+#include "ResourceType.h"
 #include "UrlMatch.h"
 
 #include <QtEndian>
@@ -211,6 +212,7 @@ template <typename T> QByteArray bytesOf(const std::vector<T> &v)
 
 // Buckets over a map from hash to rule numbers, and the postings they point into.
 std::vector<fmt::Bucket> buildBuckets(const std::map<std::uint32_t, std::vector<std::uint32_t>> &keys,
+                                      const std::vector<fmt::Rule> &ruleRecords,
                                       std::vector<std::uint32_t> &postings)
 {
     std::vector<fmt::Bucket> table(tableSize(keys.size()), fmt::Bucket{0, 0, 0});
@@ -219,10 +221,30 @@ std::vector<fmt::Bucket> buildBuckets(const std::map<std::uint32_t, std::vector<
         std::uint32_t slot = hash & mask;
         while (table[slot].count != 0)
             slot = (slot + 1) & mask;
-        table[slot] = {hash, std::uint32_t(postings.size()), std::uint32_t(rules.size())};
+        std::uint32_t count = std::uint32_t(rules.size());
+        for (std::uint32_t r : rules) {
+            if (ruleRecords[r].flags & fmt::Exception)
+                count |= fmt::kBucketHasException;
+            if (ruleRecords[r].flags & fmt::Important)
+                count |= fmt::kBucketHasImportant;
+        }
+        table[slot] = {hash, std::uint32_t(postings.size()), count};
         postings.insert(postings.end(), rules.begin(), rules.end());
     }
     return table;
+}
+
+// The presence table of a bucket table (see presenceBit).
+std::vector<std::uint64_t> presenceOf(const std::map<std::uint32_t, std::vector<std::uint32_t>> &keys,
+                                      std::size_t buckets)
+{
+    const unsigned log2Bits = fmt::presenceLog2Bits(buckets);
+    std::vector<std::uint64_t> words(std::size_t(1) << (log2Bits - 6), 0);
+    for (const auto &[hash, rules] : keys) {
+        const std::uint32_t bit = fmt::presenceBit(hash, log2Bits);
+        words[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+    }
+    return words;
 }
 
 } // namespace
@@ -294,15 +316,80 @@ QByteArray FilterCompiler::build()
         lists.push_back(w.string(name.toUtf8()));
 
     // Request rules and their indexes.
-    std::vector<fmt::Rule> rules;
-    std::vector<std::uint64_t> domains;
-    std::vector<const NetworkRule *> kept;
+    std::vector<const StoredNetwork *> kept;
     for (const StoredNetwork &s : std::as_const(m_network)) {
         if (m_badfilters.contains(s.rule.text)) {
             ++m_report.cancelled;
             continue;
         }
-        const NetworkRule &r = s.rule;
+        kept.push_back(&s);
+    }
+    m_report.networkRules = qint64(kept.size());
+
+    // Each rule goes under its host, or under its rarest token, or to the few tried every time.
+    std::vector<std::vector<QByteArray>> candidates(kept.size());
+    std::vector<QByteArray> hosts(kept.size());
+    QHash<std::uint32_t, std::uint32_t> frequency;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const NetworkRule &r = kept[i]->rule;
+        hosts[i] = indexHost(r);
+        if (!hosts[i].isEmpty())
+            continue;
+        if (r.regex) {
+            candidates[i] = regexTokens(r.pattern);
+        } else {
+            for (const TokenSpan &t : patternTokens(r))
+                candidates[i].push_back(r.pattern.mid(t.begin, t.length));
+        }
+        for (const QByteArray &t : candidates[i])
+            ++frequency[tokenHash(t)];
+    }
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byToken;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> byHost;
+    std::vector<std::uint32_t> untokenized;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!hosts[i].isEmpty()) {
+            byHost[hostHash(hosts[i])].push_back(std::uint32_t(i));
+            continue;
+        }
+        const QByteArray *best = nullptr;
+        quint64 bestScore = 0;
+        for (const QByteArray &t : candidates[i]) {
+            const quint64 score =
+                (quint64(frequency.value(tokenHash(t))) + (isCommonToken(t) ? 1000000 : 0)) * 64 +
+                quint64(std::max<qsizetype>(0, 63 - t.size()));
+            if (!best || score < bestScore) {
+                best = &t;
+                bestScore = score;
+            }
+        }
+        if (best)
+            byToken[tokenHash(*best)].push_back(std::uint32_t(i));
+        else
+            untokenized.push_back(std::uint32_t(i));
+    }
+
+    // Rules are numbered bucket by bucket, in list order within each, so that the rules a request
+    // tries, their text and their domains lie side by side in the file. A bucket's rules are tried
+    // in the same order as before, and the same rule answers.
+    std::vector<std::uint32_t> order; // the kept rules by their new number
+    order.reserve(kept.size());
+    auto renumber = [&](std::vector<std::uint32_t> &group) {
+        for (std::uint32_t &i : group) {
+            order.push_back(i);
+            i = std::uint32_t(order.size() - 1);
+        }
+    };
+    for (auto &[hash, group] : byToken)
+        renumber(group);
+    for (auto &[hash, group] : byHost)
+        renumber(group);
+    renumber(untokenized);
+
+    std::vector<fmt::Rule> rules;
+    std::vector<std::uint64_t> domains;
+    for (std::uint32_t i : order) {
+        const NetworkRule &r = kept[i]->rule;
         fmt::Rule out{};
         // The pattern is most often written inside the rule's text as it is: it is kept once.
         const QByteArray text = r.text.toUtf8();
@@ -329,57 +416,27 @@ QByteArray FilterCompiler::build()
                     (r.regex ? fmt::Regex : 0) |
                     (r.party == NetworkRule::ThirdPartyOnly ? fmt::ThirdPartyOnly : 0) |
                     (r.party == NetworkRule::FirstPartyOnly ? fmt::FirstPartyOnly : 0);
-        out.list = s.list;
+        out.list = kept[i]->list;
         rules.push_back(out);
-        kept.push_back(&r);
-    }
-    m_report.networkRules = qint64(rules.size());
-
-    // Each rule goes under its host, or under its rarest token, or to the few tried every time.
-    std::vector<std::vector<QByteArray>> candidates(kept.size());
-    std::vector<QByteArray> hosts(kept.size());
-    QHash<std::uint32_t, std::uint32_t> frequency;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const NetworkRule &r = *kept[i];
-        hosts[i] = indexHost(r);
-        if (!hosts[i].isEmpty())
-            continue;
-        if (r.regex) {
-            candidates[i] = regexTokens(r.pattern);
-        } else {
-            for (const TokenSpan &t : patternTokens(r))
-                candidates[i].push_back(r.pattern.mid(t.begin, t.length));
-        }
-        for (const QByteArray &t : candidates[i])
-            ++frequency[tokenHash(t)];
-    }
-    std::map<std::uint32_t, std::vector<std::uint32_t>> byToken;
-    std::map<std::uint32_t, std::vector<std::uint32_t>> byHost;
-    std::vector<std::uint32_t> untokenized;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (!hosts[i].isEmpty()) {
-            byHost[hash32(hosts[i])].push_back(std::uint32_t(i));
-            continue;
-        }
-        const QByteArray *best = nullptr;
-        quint64 bestScore = 0;
-        for (const QByteArray &t : candidates[i]) {
-            const quint64 score =
-                (quint64(frequency.value(tokenHash(t))) + (isCommonToken(t) ? 1000000 : 0)) * 64 +
-                quint64(std::max<qsizetype>(0, 63 - t.size()));
-            if (!best || score < bestScore) {
-                best = &t;
-                bestScore = score;
-            }
-        }
-        if (best)
-            byToken[tokenHash(*best)].push_back(std::uint32_t(i));
-        else
-            untokenized.push_back(std::uint32_t(i));
     }
     std::vector<std::uint32_t> postings;
-    const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, postings);
-    const std::vector<fmt::Bucket> hostBuckets = buildBuckets(byHost, postings);
+    const std::vector<fmt::Bucket> tokenBuckets = buildBuckets(byToken, rules, postings);
+    const std::vector<fmt::Bucket> hostBuckets = buildBuckets(byHost, rules, postings);
+    const std::vector<std::uint64_t> tokenPresence = presenceOf(byToken, tokenBuckets.size());
+    const std::vector<std::uint64_t> hostPresence = presenceOf(byHost, hostBuckets.size());
+    // The exceptions that let a page through whole: when all are under host buckets, a page whose
+    // host and parent domains are none of those buckets' is settled at once.
+    auto isDocumentException = [&](std::uint32_t r) {
+        return (rules[r].flags & fmt::Exception) && (rules[r].types & typeBit(ResourceType::Document));
+    };
+    bool documentByHost = std::none_of(untokenized.begin(), untokenized.end(), isDocumentException);
+    for (const auto &[hash, group] : byToken)
+        documentByHost = documentByHost && std::none_of(group.begin(), group.end(), isDocumentException);
+    std::vector<std::uint32_t> documentHosts{documentByHost ? 1u : 0u};
+    for (const auto &[hash, group] : byHost) {
+        if (documentByHost && std::any_of(group.begin(), group.end(), isDocumentException))
+            documentHosts.push_back(hash); // the map is in order of hash
+    }
 
     // Element hiding: selectors once each, the generic ones as a ready stylesheet, the rest by host.
     QSet<QString> genericExceptions;
@@ -455,6 +512,9 @@ QByteArray FilterCompiler::build()
     sections[fmt::CosmeticEntries] = bytesOf(cosmeticEntries);
     sections[fmt::GenericSelectors] = bytesOf(generic);
     sections[fmt::GenericCss] = genericCss;
+    sections[fmt::TokenPresence] = bytesOf(tokenPresence);
+    sections[fmt::HostPresence] = bytesOf(hostPresence);
+    sections[fmt::DocumentHosts] = bytesOf(documentHosts);
 
     fmt::Header header{};
     std::memcpy(header.magic, fmt::kMagic, sizeof header.magic);

@@ -8,7 +8,7 @@
 namespace lorvik::filter::format {
 
 constexpr char kMagic[8] = {'L', 'V', 'K', 'F', 'L', 'T', 'R', '\x1a'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 enum Section : std::uint32_t {
     Strings,          // bytes that Str records point into
@@ -24,6 +24,10 @@ enum Section : std::uint32_t {
     CosmeticEntries,  // CosmeticEntry
     GenericSelectors, // uint32 selector numbers that apply on every page
     GenericCss,       // bytes: the stylesheet of the generic selectors
+    TokenPresence,    // uint64 words: a bit for each token bucket's hash (see presenceBit)
+    HostPresence,     // uint64 words: the same for the host buckets
+    DocumentHosts,    // uint32: 1 when every whole-page exception is under a host bucket, else 0;
+                      // then the sorted hashes of those buckets
     SectionCount,
 };
 
@@ -73,13 +77,18 @@ struct Rule
     std::uint16_t list;
 };
 
-// Open addressing over a power-of-two table; a bucket with count 0 is empty.
+// Open addressing over a power-of-two table; a bucket with count 0 is empty. The two top bits of a
+// request rule bucket's count say whether it holds an exception or an important rule, so that a
+// request already decided can pass over buckets that cannot change the decision.
 struct Bucket
 {
     std::uint32_t hash;
     std::uint32_t start;
     std::uint32_t count;
 };
+constexpr std::uint32_t kBucketHasException = 1u << 31;
+constexpr std::uint32_t kBucketHasImportant = 1u << 30;
+constexpr std::uint32_t kBucketCountMask = kBucketHasImportant - 1;
 
 struct CosmeticBucket
 {
@@ -95,6 +104,20 @@ struct CosmeticEntry
     std::uint32_t selector;
     std::uint32_t kind;
 };
+
+// A presence table has a power of two of bits, about four for each bucket of its table (one absent
+// key in 20 or so still goes to the table), at least 4096.
+constexpr unsigned presenceLog2Bits(std::uint64_t buckets)
+{
+    unsigned log2 = 12;
+    while (log2 < 24 && (std::uint64_t(1) << log2) < buckets * 4)
+        ++log2;
+    return log2;
+}
+constexpr std::uint32_t presenceBit(std::uint32_t hash, unsigned log2Bits)
+{
+    return std::uint32_t(hash * 0x9e3779b1u) >> (32 - log2Bits);
+}
 
 static_assert(sizeof(Rule) == 32);
 static_assert(sizeof(Bucket) == 12);

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,31 @@ struct FilterSet::Data
     Array<fmt::CosmeticEntry> cosmeticEntries;
     Array<std::uint32_t> genericSelectors;
     QByteArrayView genericCss;
+    QList<QString> listNames; // the names of lists, made once for the verdicts
+
+    // One bit per hash value range, set where a bucket holds that hash: most of an address's tokens
+    // and domains are in no bucket, and these small tables say so without a trip to the large ones.
+    struct Presence
+    {
+        Array<std::uint64_t> words;
+        unsigned log2Bits = 12;
+        bool mayHold(std::uint32_t hash) const
+        {
+            const std::uint32_t bit = fmt::presenceBit(hash, log2Bits);
+            return words[bit >> 6] & (std::uint64_t(1) << (bit & 63));
+        }
+    };
+    Presence tokenPresence;
+    Presence hostPresence;
+    // Whether every bucket's rules are numbered one after another from its start, as the compiler
+    // writes them: then the rules are found without reading the postings.
+    bool postingsInOrder = false;
+    // When every exception that lets a page through whole is found by host alone, the hashes of
+    // those hosts: a page on none of them needs no further look.
+    bool documentExceptionsByHost = false;
+    Array<std::uint32_t> documentExceptionHosts;
+    // The rules tried for every request, by the types they apply to.
+    std::vector<std::uint32_t> untokenizedByType[kTypeCount];
 
     std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
     bool hasDocumentExceptions = false; // whether a page can be let through whole
@@ -63,6 +89,9 @@ struct FilterSet::Data
     // Regular expressions are compiled the first time their rule is tried.
     mutable QMutex regexMutex;
     mutable QHash<std::uint32_t, QRegularExpression> regexes;
+    // For each regular expression rule, text its matches must hold (see requiredLiteral), in the
+    // case the rule is tried in; filled at open and read without a lock.
+    QHash<std::uint32_t, QByteArray> regexLiterals;
 
     QByteArrayView string(fmt::Str s) const
     {
@@ -105,6 +134,15 @@ bool isPowerOfTwo(quint64 n)
     return n != 0 && (n & (n - 1)) == 0;
 }
 
+std::uint32_t entryCount(const fmt::Bucket &b)
+{
+    return b.count & fmt::kBucketCountMask;
+}
+std::uint32_t entryCount(const fmt::CosmeticBucket &b)
+{
+    return b.count;
+}
+
 template <typename B> bool validBuckets(const FilterSet::Data::Array<B> &buckets, quint64 targets)
 {
     if (!isPowerOfTwo(buckets.count))
@@ -114,7 +152,7 @@ template <typename B> bool validBuckets(const FilterSet::Data::Array<B> &buckets
         const B &b = buckets[i];
         if (b.count == 0)
             haveEmpty = true;
-        else if (quint64(b.start) + b.count > targets)
+        else if (entryCount(b) == 0 || quint64(b.start) + entryCount(b) > targets)
             return false;
     }
     return haveEmpty;
@@ -167,7 +205,10 @@ bool FilterSet::Data::validate(QString &reason)
                        takeSection(h, fmt::Selectors, base, selectors) &&
                        takeSection(h, fmt::CosmeticBuckets, base, cosmeticBuckets) &&
                        takeSection(h, fmt::CosmeticEntries, base, cosmeticEntries) &&
-                       takeSection(h, fmt::GenericSelectors, base, genericSelectors);
+                       takeSection(h, fmt::GenericSelectors, base, genericSelectors) &&
+                       takeSection(h, fmt::TokenPresence, base, tokenPresence.words) &&
+                       takeSection(h, fmt::HostPresence, base, hostPresence.words) &&
+                       takeSection(h, fmt::DocumentHosts, base, documentExceptionHosts);
     if (!sized) {
         reason = QStringLiteral("a section is not a whole number of records");
         return false;
@@ -188,17 +229,38 @@ bool FilterSet::Data::validate(QString &reason)
         }
         if ((r.flags & fmt::Exception) && (r.types & typeBit(ResourceType::Document)))
             hasDocumentExceptions = true;
+        if (r.flags & fmt::Regex) {
+            QByteArray literal = requiredLiteral(string(r.pattern));
+            if (!(r.flags & fmt::MatchCase))
+                literal = std::move(literal).toLower();
+            if (!literal.isEmpty())
+                regexLiterals.insert(std::uint32_t(i), literal);
+        }
     }
     if (!validBuckets(tokenBuckets, postings.count) || !validBuckets(hostBuckets, postings.count) ||
         !validBuckets(cosmeticBuckets, cosmeticEntries.count)) {
         reason = QStringLiteral("bad index table");
         return false;
     }
+    tokenPresence.log2Bits = fmt::presenceLog2Bits(tokenBuckets.count);
+    hostPresence.log2Bits = fmt::presenceLog2Bits(hostBuckets.count);
+    if (tokenPresence.words.count != (quint64(1) << (tokenPresence.log2Bits - 6)) ||
+        hostPresence.words.count != (quint64(1) << (hostPresence.log2Bits - 6)) ||
+        documentExceptionHosts.count == 0 || documentExceptionHosts[0] > 1) {
+        reason = QStringLiteral("bad presence table");
+        return false;
+    }
+    // The flag, then the hosts.
+    documentExceptionsByHost = hasDocumentExceptions && documentExceptionHosts[0] == 1;
+    documentExceptionHosts.data += 1;
+    documentExceptionHosts.count -= 1;
+    postingsInOrder = true;
     for (quint64 i = 0; i < postings.count; ++i) {
         if (postings[i] >= rules.count) {
             reason = QStringLiteral("index entry %1 names no rule").arg(i);
             return false;
         }
+        postingsInOrder = postingsInOrder && postings[i] == i;
     }
     for (quint64 i = 0; i < untokenized.count; ++i) {
         if (untokenized[i] >= rules.count) {
@@ -235,6 +297,15 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
     if (!d->validate(reason)) {
         qCWarning(lcFilter).noquote() << "refused" << origin << "-" << reason << "- running without filters";
         return std::nullopt;
+    }
+    for (quint64 i = 0; i < d->lists.count; ++i)
+        d->listNames.append(QString::fromUtf8(d->string(d->lists[i])));
+    for (quint64 k = 0; k < d->untokenized.count; ++k) {
+        const std::uint32_t rule = d->untokenized[k];
+        for (unsigned t = 0; t < kTypeCount; ++t) {
+            if (d->rules[rule].types & (1u << t))
+                d->untokenizedByType[t].push_back(rule);
+        }
     }
     return FilterSet(std::move(d));
 }
@@ -293,61 +364,15 @@ namespace {
 
 using Data = FilterSet::Data;
 
-// One request as the rules see it. What only some rules ask about (the page's domains, third
-// party) is worked out the first time a rule asks.
-struct Request
+// What the rules ask about the page a request is made from: its host, the hashes of the host and
+// of each parent domain, and where its registrable domain starts.
+struct PageHost
 {
-    QByteArray url;   // as encoded, without the fragment
-    QByteArray lower; // the same in lower case
-    qsizetype hostStart = 0;
-    qsizetype hostEnd = 0;
-    std::uint32_t type = 0;
-    QByteArray pageHost;
-
-    QByteArrayView host() const { return QByteArrayView(lower).sliced(hostStart, hostEnd - hostStart); }
-    bool thirdParty() const
-    {
-        if (m_party < 0)
-            m_party = isThirdParty(host(), pageHost) ? 1 : 0;
-        return m_party == 1;
-    }
-    // Hashes of the page's host and each of its parent domains.
-    const std::vector<std::uint64_t> &pageHosts() const;
-
-private:
-    mutable int m_party = -1;
-    mutable bool m_havePageHosts = false;
-    mutable std::vector<std::uint64_t> m_pageHosts;
+    QByteArray host; // as encoded, in lower case
+    QVarLengthArray<std::uint64_t, 8> hashes;
 };
 
-// Where the host lies in an encoded address: after "://" and any user name, before the port.
-void findHost(const QByteArray &url, qsizetype &start, qsizetype &end)
-{
-    start = end = 0;
-    const qsizetype scheme = url.indexOf("://");
-    if (scheme < 0)
-        return;
-    qsizetype b = scheme + 3;
-    qsizetype e = b;
-    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
-        ++e;
-    const qsizetype at = QByteArrayView(url).sliced(b, e - b).lastIndexOf('@');
-    if (at >= 0)
-        b += at + 1;
-    qsizetype hostEnd = e;
-    if (b < e && url[b] == '[') {
-        const qsizetype close = QByteArrayView(url).sliced(b, e - b).indexOf(']');
-        hostEnd = close >= 0 ? b + close + 1 : e;
-    } else {
-        const qsizetype colon = QByteArrayView(url).sliced(b, e - b).indexOf(':');
-        if (colon >= 0)
-            hostEnd = b + colon;
-    }
-    start = b;
-    end = hostEnd;
-}
-
-void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
+void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
 {
     qsizetype p = 0;
     while (p < host.size()) {
@@ -359,25 +384,100 @@ void hostHashes(QByteArrayView host, std::vector<std::uint64_t> &out)
     }
 }
 
-const std::vector<std::uint64_t> &Request::pageHosts() const
+// A page asks for many requests in a row: each thread keeps what it worked out for the hosts of its
+// last pages, found by the host as the address holds it, so that a request to a known page
+// allocates nothing for it.
+PageHost pageHostOf(const QUrl &page)
 {
-    if (!m_havePageHosts) {
-        hostHashes(pageHost, m_pageHosts);
-        m_havePageHosts = true;
-    }
-    return m_pageHosts;
+    struct Entry
+    {
+        QString key;
+        PageHost value;
+        bool used = false;
+    };
+    constexpr std::size_t kEntries = 64;
+    thread_local Entry entries[kEntries];
+    const QString key = page.host(QUrl::PrettyDecoded);
+    Entry &e = entries[qHash(key) & (kEntries - 1)];
+    if (e.used && e.key == key)
+        return e.value;
+    e.key = key;
+    e.value.host = page.host(QUrl::FullyEncoded).toLatin1().toLower();
+    e.value.hashes.clear();
+    hostHashes(e.value.host, e.value.hashes);
+    e.used = true;
+    return e.value;
 }
 
-Request makeRequest(const QUrl &request, const QUrl &page, ResourceType type)
+// One request as the rules see it. What only some rules ask about (third party) is worked out the
+// first time a rule asks.
+struct Request
 {
-    Request r;
-    r.url = request.toEncoded(QUrl::RemoveFragment);
-    r.lower = r.url.toLower();
-    findHost(r.lower, r.hostStart, r.hostEnd);
+    AddressText urlText; // as encoded, without the fragment
+    AddressText lowerText;
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+    std::uint32_t type = 0; // its bit
+    unsigned typeIndex = 0;
+    PageHost page;
+
+    QByteArrayView url() const { return QByteArrayView(urlText.constData(), urlText.size()); }
+    QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
+    QByteArrayView host() const { return lower().sliced(hostStart, hostEnd - hostStart); }
+    bool thirdParty() const
+    {
+        if (m_party < 0)
+            m_party = isThirdParty(host(), page.host) ? 1 : 0;
+        return m_party == 1;
+    }
+
+private:
+    mutable int m_party = -1;
+};
+
+// Where the host lies in an encoded address: after "://" and any user name, before the port.
+void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
+{
+    start = end = 0;
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme < 0)
+        return;
+    qsizetype b = scheme + 3;
+    qsizetype e = b;
+    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
+        ++e;
+    const qsizetype at = url.sliced(b, e - b).lastIndexOf('@');
+    if (at >= 0)
+        b += at + 1;
+    qsizetype hostEnd = e;
+    if (b < e && url[b] == '[') {
+        const qsizetype close = url.sliced(b, e - b).indexOf(']');
+        hostEnd = close >= 0 ? b + close + 1 : e;
+    } else {
+        const qsizetype colon = url.sliced(b, e - b).indexOf(':');
+        if (colon >= 0)
+            hostEnd = b + colon;
+    }
+    start = b;
+    end = hostEnd;
+}
+
+void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
+{
+    writeEncodedAddress(request, r.urlText);
+    const qsizetype n = r.urlText.size();
+    r.lowerText.resize(n);
+    const char *from = r.urlText.constData();
+    char *to = r.lowerText.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = from[i];
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    findHost(r.lower(), r.hostStart, r.hostEnd);
     r.type = typeBit(type);
+    r.typeIndex = static_cast<unsigned>(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
-    r.pageHost = context.host(QUrl::FullyEncoded).toLatin1().toLower();
-    return r;
+    r.page = pageHostOf(context);
 }
 
 bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
@@ -387,13 +487,13 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
     // Both parts are sorted: each of the page's few domains is looked up by bisection.
     const std::uint64_t *include = d.domains.data + rule.domains;
     const std::uint64_t *exclude = include + rule.includeCount;
-    for (std::uint64_t h : req.pageHosts()) {
+    for (std::uint64_t h : req.page.hashes) {
         if (std::binary_search(exclude, exclude + rule.excludeCount, h))
             return false;
     }
     if (rule.includeCount == 0)
         return true;
-    for (std::uint64_t h : req.pageHosts()) {
+    for (std::uint64_t h : req.page.hashes) {
         if (std::binary_search(include, include + rule.includeCount, h))
             return true;
     }
@@ -403,24 +503,10 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
 // The longest part of an address a regular expression is run on.
 constexpr qsizetype kMaxRegexSubject = 4096;
 
-bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
+// Whether the rule's address part (host anchor, glob) matches; regular expressions aside.
+bool addressMatches(const fmt::Rule &rule, QByteArrayView pattern, QByteArrayView text, const Request &req)
 {
-    const fmt::Rule &rule = d.rules[index];
-    if (!(rule.types & req.type))
-        return false;
-    if ((rule.flags & fmt::ThirdPartyOnly) && !req.thirdParty())
-        return false;
-    if ((rule.flags & fmt::FirstPartyOnly) && req.thirdParty())
-        return false;
-    if (!domainsAllow(d, rule, req))
-        return false;
-    const QByteArray &text = (rule.flags & fmt::MatchCase) ? req.url : req.lower;
-    const QByteArrayView pattern = d.string(rule.pattern);
     const bool right = rule.flags & fmt::RightAnchor;
-    if (rule.flags & fmt::Regex) {
-        const QRegularExpression re = d.regex(index);
-        return re.isValid() && re.match(QString::fromLatin1(text.left(kMaxRegexSubject))).hasMatch();
-    }
     if (rule.flags & fmt::HostAnchor) {
         if (req.hostEnd <= req.hostStart)
             return false;
@@ -435,36 +521,102 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     return globMatch(pattern, text, 0, true, right);
 }
 
-// Calls f with every rule that may match the request: those under its tokens and its host's
-// domains, and those with neither.
-template <typename F> void forEachCandidate(const Data &d, const Request &req, F &&f)
+bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
 {
-    auto visitBucket = [&](const Data::Array<fmt::Bucket> &table, std::uint32_t hash) {
+    const fmt::Rule &rule = d.rules[index];
+    if (!(rule.types & req.type))
+        return false;
+    if (!domainsAllow(d, rule, req))
+        return false;
+    // Third party asks for the registrable domains of both hosts: it is asked after the cheaper
+    // tests, before only a regular expression, the dearest.
+    const auto partyAllows = [&] {
+        if (rule.flags & fmt::ThirdPartyOnly)
+            return req.thirdParty();
+        if (rule.flags & fmt::FirstPartyOnly)
+            return !req.thirdParty();
+        return true;
+    };
+    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
+    if (rule.flags & fmt::Regex) {
+        const QByteArrayView subject = text.first(std::min(text.size(), kMaxRegexSubject));
+        const auto literal = d.regexLiterals.constFind(index);
+        if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
+            return false;
+        if (!partyAllows())
+            return false;
+        const QRegularExpression re = d.regex(index);
+        return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
+    }
+    return addressMatches(rule, d.string(rule.pattern), text, req) && partyAllows();
+}
+
+// Calls f with every rule that may match the request: those under its tokens and its host's
+// domains, and those with neither, in that order; a bucket only when want(its count's flags) says
+// so. Each bucket is a wait on memory: the buckets of all the address's tokens and domains are
+// asked for at once, then their rules, then walked.
+template <typename W, typename F> void forEachCandidate(const Data &d, const Request &req, W &&want, F &&f)
+{
+    struct Probe
+    {
+        const Data::Array<fmt::Bucket> *table;
+        std::uint32_t hash;
+    };
+    QVarLengthArray<Probe, 48> probes;
+    auto ask = [&](const Data::Array<fmt::Bucket> &table, const Data::Presence &presence,
+                   std::uint32_t hash) {
+        if (!presence.mayHold(hash))
+            return;
+        probes.push_back({&table, hash});
+        __builtin_prefetch(&table[hash & std::uint32_t(table.count - 1)]);
+    };
+    // The address is in lower case already: a token's plain hash is its case-blind one.
+    const QByteArrayView text = req.lower();
+    forEachToken(text, [&](qsizetype b, qsizetype len) {
+        ask(d.tokenBuckets, d.tokenPresence, hash32(text.sliced(b, len)));
+    });
+    // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
+    QVarLengthArray<std::uint32_t, 16> domains;
+    std::uint32_t h = kHostHashStart;
+    for (qsizetype p = req.hostEnd - 1; p >= req.hostStart; --p) {
+        h = hostHashStep(h, text[p]);
+        if (p == req.hostStart || text[p - 1] == '.')
+            domains.push_back(h);
+    }
+    for (qsizetype k = domains.size() - 1; k >= 0; --k)
+        ask(d.hostBuckets, d.hostPresence, domains[k]);
+
+    QVarLengthArray<const fmt::Bucket *, 48> found;
+    for (const Probe &probe : probes) {
+        const Data::Array<fmt::Bucket> &table = *probe.table;
         const std::uint32_t mask = std::uint32_t(table.count - 1);
-        for (std::uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        for (std::uint32_t slot = probe.hash & mask;; slot = (slot + 1) & mask) {
             const fmt::Bucket &b = table[slot];
             if (b.count == 0)
-                return true;
-            if (b.hash == hash) {
-                for (std::uint32_t k = 0; k < b.count; ++k) {
-                    if (!f(d.postings[b.start + k]))
-                        return false;
-                }
-                return true;
+                break;
+            if (b.hash == probe.hash) {
+                found.push_back(&b);
+                if (d.postingsInOrder)
+                    __builtin_prefetch(&d.rules[b.start]);
+                else
+                    __builtin_prefetch(&d.postings[b.start]);
+                break;
             }
         }
-    };
-    bool goOn = true;
-    forEachToken(req.lower, [&](qsizetype b, qsizetype len) {
-        if (goOn)
-            goOn = visitBucket(d.tokenBuckets, tokenHash(QByteArrayView(req.lower).sliced(b, len)));
-    });
-    for (qsizetype p = req.hostStart; goOn && p < req.hostEnd; ++p) {
-        if (p == req.hostStart || req.lower[p - 1] == '.')
-            goOn = visitBucket(d.hostBuckets, hash32(QByteArrayView(req.lower).sliced(p, req.hostEnd - p)));
     }
-    for (quint64 k = 0; goOn && k < d.untokenized.count; ++k)
-        goOn = f(d.untokenized[k]);
+    for (const fmt::Bucket *b : found) {
+        if (!want(b->count & ~fmt::kBucketCountMask))
+            continue;
+        const std::uint32_t count = b->count & fmt::kBucketCountMask;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (!f(d.postingsInOrder ? b->start + k : d.postings[b->start + k]))
+                return;
+        }
+    }
+    for (std::uint32_t rule : d.untokenizedByType[req.typeIndex]) {
+        if (!f(rule))
+            return;
+    }
 }
 
 Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
@@ -473,7 +625,7 @@ Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
     v.decision = decision;
     const fmt::Rule &r = d.rules[rule];
     v.rule = QString::fromUtf8(d.string(r.text));
-    v.list = QString::fromUtf8(d.string(d.lists[r.list]));
+    v.list = d.listNames[r.list];
     return v;
 }
 
@@ -481,34 +633,44 @@ constexpr std::uint32_t kNone = 0xffffffffu;
 
 // The document exception that lets a page through whole, or kNone. A page asks for many requests in
 // a row: each thread keeps the answers for its last few pages.
-std::uint32_t documentException(const Data &d, const QUrl &page)
+std::uint32_t documentException(const Data &d, const QUrl &page, const PageHost &pageHost)
 {
+    if (d.documentExceptionsByHost && !pageHost.host.contains(':')) {
+        bool listed = false;
+        std::uint32_t h = kHostHashStart;
+        for (qsizetype p = pageHost.host.size() - 1; !listed && p >= 0; --p) {
+            h = hostHashStep(h, pageHost.host[p]);
+            if (p == 0 || pageHost.host[p - 1] == '.')
+                listed =
+                    std::binary_search(d.documentExceptionHosts.data,
+                                       d.documentExceptionHosts.data + d.documentExceptionHosts.count, h);
+        }
+        if (!listed)
+            return kNone;
+    }
     struct Memo
     {
         std::uint64_t set = 0;
-        size_t hash = 0;
         QUrl page;
         std::uint32_t rule = kNone;
     };
-    constexpr int kMemos = 32;
+    constexpr std::size_t kMemos = 256;
     thread_local Memo memos[kMemos];
-    thread_local int next = 0;
-    const size_t hash = qHash(page);
-    for (const Memo &m : memos) {
-        if (m.set == d.id && m.hash == hash && m.page == page)
-            return m.rule;
-    }
-    const Request pageReq = makeRequest(page, QUrl(), ResourceType::Document);
+    Memo &m = memos[qHash(page) & (kMemos - 1)];
+    if (m.set == d.id && m.page == page)
+        return m.rule;
+    Request pageReq;
+    makeRequest(pageReq, page, QUrl(), ResourceType::Document);
     std::uint32_t found = kNone;
-    forEachCandidate(d, pageReq, [&](std::uint32_t i) {
+    const auto exceptions = [](std::uint32_t flags) { return (flags & fmt::kBucketHasException) != 0; };
+    forEachCandidate(d, pageReq, exceptions, [&](std::uint32_t i) {
         if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
             found = i;
             return false;
         }
         return true;
     });
-    memos[next] = {d.id, hash, page, found};
-    next = (next + 1) % kMemos;
+    m = {d.id, page, found};
     return found;
 }
 
@@ -517,11 +679,21 @@ std::uint32_t documentException(const Data &d, const QUrl &page)
 Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type) const
 {
     const Data &d = *m_d;
-    const Request req = makeRequest(request, page, type);
+    Request req;
+    makeRequest(req, request, page, type);
     std::uint32_t important = kNone;
     std::uint32_t block = kNone;
     std::uint32_t exception = kNone;
-    forEachCandidate(d, req, [&](std::uint32_t i) {
+    // Once a block is found only exceptions and important rules can change the verdict, and once
+    // an exception is found too, only important rules.
+    const auto mayChange = [&](std::uint32_t bucketFlags) {
+        if (block == kNone)
+            return true;
+        const std::uint32_t wanted =
+            fmt::kBucketHasImportant | (exception == kNone ? fmt::kBucketHasException : 0u);
+        return (bucketFlags & wanted) != 0;
+    };
+    forEachCandidate(d, req, mayChange, [&](std::uint32_t i) {
         const std::uint16_t flags = d.rules[i].flags;
         const bool isException = flags & fmt::Exception;
         if (isException ? exception != kNone : (block != kNone && !(flags & fmt::Important)))
@@ -546,7 +718,7 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
         return verdictOf(d, exception, Verdict::Allowed);
     // A document exception lets everything through on its pages.
     if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
-        const std::uint32_t pageException = documentException(d, page);
+        const std::uint32_t pageException = documentException(d, page, req.page);
         if (pageException != kNone)
             return verdictOf(d, pageException, Verdict::Allowed);
     }
@@ -557,7 +729,7 @@ QString FilterSet::hidingCss(const QString &pageHost) const
 {
     const Data &d = *m_d;
     const QByteArray host = QUrl::toAce(pageHost).toLower();
-    std::vector<std::uint64_t> hashes;
+    QVarLengthArray<std::uint64_t, 8> hashes;
     hostHashes(host, hashes);
     std::vector<std::uint32_t> hide;
     QSet<std::uint32_t> removed;

@@ -1,6 +1,8 @@
 #include "RegistrableDomain.h"
 
-#include <QHash>
+#include "UrlMatch.h"
+
+#include <cstdint>
 
 #include <libpsl.h>
 
@@ -29,39 +31,55 @@ bool isAddress(QByteArrayView host)
     return true;
 }
 
-QByteArray lookUp(QByteArrayView host)
+// Where the registrable domain starts in host: libpsl answers with a place in the name it is given.
+qsizetype lookUpStart(QByteArrayView host)
 {
     if (host.isEmpty() || isAddress(host))
-        return host.toByteArray();
+        return 0;
     const psl_ctx_t *ctx = suffixList();
     const QByteArray zeroTerminated = host.toByteArray();
     const char *domain = ctx ? psl_registrable_domain(ctx, zeroTerminated.constData()) : nullptr;
-    return domain ? QByteArray(domain) : zeroTerminated;
+    if (!domain || domain < zeroTerminated.constData() || domain > zeroTerminated.constData() + host.size())
+        return 0;
+    return domain - zeroTerminated.constData();
 }
 
 } // namespace
 
+qsizetype registrableDomainStart(QByteArrayView host)
+{
+    // The same few hosts come back again and again: each thread keeps the answers for the last
+    // hosts in a table indexed by their hash, which a lookup reads without allocating.
+    struct Entry
+    {
+        std::uint64_t hash = 0;
+        QByteArray host;
+        qsizetype start = -1;
+    };
+    constexpr std::size_t kEntries = 4096;
+    thread_local Entry cache[kEntries];
+    const std::uint64_t hash = hash64(host);
+    Entry &e = cache[(hash ^ (hash >> 32)) & (kEntries - 1)];
+    if (e.start >= 0 && e.hash == hash && e.host == host)
+        return e.start;
+    e.hash = hash;
+    e.host = host.toByteArray();
+    e.start = lookUpStart(host);
+    return e.start;
+}
+
 QByteArray registrableDomain(QByteArrayView host)
 {
-    // The same few hosts come back again and again: each thread keeps their answers, up to a bound.
-    thread_local QHash<QByteArray, QByteArray> cache;
-    constexpr qsizetype kMaxCached = 4096;
-    const QByteArray key = QByteArray::fromRawData(host.data(), host.size());
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    QByteArray answer = lookUp(host);
-    if (cache.size() >= kMaxCached)
-        cache.clear();
-    cache.insert(host.toByteArray(), answer);
-    return answer;
+    return host.sliced(registrableDomainStart(host)).toByteArray();
 }
 
 bool isThirdParty(QByteArrayView requestHost, QByteArrayView pageHost)
 {
     if (pageHost.isEmpty() || requestHost == pageHost)
         return false;
-    return registrableDomain(requestHost) != registrableDomain(pageHost);
+    const qsizetype requestStart = registrableDomainStart(requestHost);
+    const qsizetype pageStart = registrableDomainStart(pageHost);
+    return requestHost.sliced(requestStart) != pageHost.sliced(pageStart);
 }
 
 } // namespace lorvik::filter

@@ -9,6 +9,8 @@ namespace lorvik::filter {
 // "a.github.io" for "a.github.io". An address, a bare suffix or a single label is its own answer.
 // Safe from any thread.
 QByteArray registrableDomain(QByteArrayView host);
+// Where that registrable domain starts in host (0 when it is the whole host).
+qsizetype registrableDomainStart(QByteArrayView host);
 
 // Whether a request to requestHost made by a page on pageHost goes to another site. A request
 // without a page is first-party.

@@ -27,6 +27,7 @@ constexpr std::uint32_t typeBit(ResourceType t)
 {
     return 1u << static_cast<unsigned>(t);
 }
+constexpr unsigned kTypeCount = static_cast<unsigned>(ResourceType::Other) + 1;
 constexpr std::uint32_t kAllTypes = (1u << (static_cast<unsigned>(ResourceType::Other) + 1)) - 1;
 // A rule without type options applies to every type but the page itself.
 constexpr std::uint32_t kDefaultTypes = kAllTypes & ~typeBit(ResourceType::Document);

@@ -1,8 +1,76 @@
 #include "UrlMatch.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace lorvik::filter {
+
+namespace {
+
+// Appends text that is all ASCII; false when it is not.
+bool appendAscii(AddressText &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *to = out.data() + at;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+        *to++ = char(c.unicode());
+    }
+    return true;
+}
+
+void appendBytes(AddressText &out, QByteArrayView bytes)
+{
+    out.append(bytes.data(), bytes.size());
+}
+
+void writeTheLongWay(const QUrl &url, AddressText &out)
+{
+    out.clear();
+    appendBytes(out, url.toEncoded(QUrl::RemoveFragment));
+}
+
+} // namespace
+
+void writeEncodedAddress(const QUrl &url, AddressText &out)
+{
+    out.clear();
+    const QString scheme = url.scheme();
+    const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+                     scheme == QLatin1String("wss") || scheme == QLatin1String("ws");
+    // A user name or password (even an empty one, "http://@host/") is written before the host.
+    if (!web || !url.userInfo().isNull())
+        return writeTheLongWay(url, out);
+    const QString host = url.host(QUrl::PrettyDecoded);
+    // An international host is written in its ASCII form, an IPv6 address in brackets.
+    if (host.isEmpty() || host.contains(u':'))
+        return writeTheLongWay(url, out);
+    appendAscii(out, scheme);
+    appendBytes(out, "://");
+    if (!appendAscii(out, host))
+        return writeTheLongWay(url, out);
+    if (const int port = url.port(); port != -1) {
+        char digits[12];
+        const int n = std::snprintf(digits, sizeof digits, ":%d", port);
+        out.append(digits, n);
+    }
+    if (!appendAscii(out, url.path(QUrl::FullyEncoded)))
+        return writeTheLongWay(url, out);
+    if (url.hasQuery()) {
+        out.append('?');
+        if (!appendAscii(out, url.query(QUrl::FullyEncoded)))
+            return writeTheLongWay(url, out);
+    }
+}
+
+QByteArray encodedAddress(const QUrl &url)
+{
+    AddressText text;
+    writeEncodedAddress(url, text);
+    return QByteArray(text.constData(), text.size());
+}
 
 std::uint32_t hash32(QByteArrayView s)
 {
@@ -33,6 +101,83 @@ std::uint32_t tokenHash(QByteArrayView s)
         h ^= static_cast<unsigned char>(c);
         h *= 16777619u;
     }
+    return h;
+}
+
+QByteArray requiredLiteral(QByteArrayView re)
+{
+    // Alternatives, and "(?" (flags, look-arounds) that may change what the rest means.
+    if (re.contains('|') || re.contains("(?"))
+        return {};
+    QByteArray best;
+    QByteArray run;
+    auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    auto quantifier = [](char c) { return c == '?' || c == '*' || c == '{' || c == '+'; };
+    int depth = 0;
+    const qsizetype n = re.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = re[i];
+        char literal = 0;
+        qsizetype next = i + 1;
+        if (c == '\\') {
+            if (i + 1 >= n)
+                return {};
+            const char e = re[i + 1];
+            next = i + 2;
+            const bool alnum = (e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9');
+            if (!alnum)
+                literal = e;
+            else if (!QByteArrayView("dDwWsSbB").contains(e))
+                return {}; // \x41, \u, \p{}, back references...: not read here
+        } else if (c == '[') {
+            // A class: skipped whole, with a leading ']' or '^]' belonging to it.
+            qsizetype k = i + 1;
+            if (k < n && re[k] == '^')
+                ++k;
+            if (k < n && re[k] == ']')
+                ++k;
+            while (k < n && re[k] != ']')
+                k += re[k] == '\\' ? 2 : 1;
+            if (k >= n)
+                return {};
+            next = k + 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '{') {
+            const qsizetype close = re.sliced(i).indexOf('}');
+            if (close < 0)
+                return {};
+            next = i + close + 1;
+        } else if (c != '.' && c != '^' && c != '$' && !quantifier(c)) {
+            literal = c;
+        }
+        const bool quantified = next < n && quantifier(re[next]);
+        if (literal && depth == 0 && !quantified) {
+            run.append(literal);
+        } else {
+            // A character that may repeat still has to stand once, but what follows need not touch it.
+            if (literal && depth == 0 && re[next] == '+')
+                run.append(literal);
+            endRun();
+        }
+        i = next;
+    }
+    endRun();
+    return best;
+}
+
+std::uint32_t hostHash(QByteArrayView host)
+{
+    std::uint32_t h = kHostHashStart;
+    for (qsizetype i = host.size() - 1; i >= 0; --i)
+        h = hostHashStep(h, host[i]);
     return h;
 }
 

@@ -140,9 +140,18 @@ AdBlock::AdBlock(BrowserPane *page, QLabel *title, PageMenu *menu, QString filte
     connect(m_page->page(), &QWebEnginePage::navigationRequested, this, &AdBlock::handleNavigationRequest);
     // The engine gives a script changed while a navigation is under way to the next document only:
     // the document that navigation makes gets it as soon as it is there, once (the script knows).
+    // The script is the size of the style sheet: the document is asked first whether it has it.
     connect(m_page, &QWebEngineView::urlChanged, this, [this] {
-        if (!m_hidingScript.isEmpty())
-            m_page->page()->runJavaScript(m_hidingScript, HidingWorld);
+        if (m_hidingScript.isEmpty())
+            return;
+        const QPointer<QWebEnginePage> page = m_page->page();
+        const QPointer<AdBlock> self = this;
+        const QString script = m_hidingScript;
+        page->runJavaScript(QStringLiteral("!!window.lorvikHiding"), HidingWorld,
+                            [self, page, script](const QVariant &placed) {
+                                if (!placed.toBool() && self && page && script == self->m_hidingScript)
+                                    page->runJavaScript(script, HidingWorld);
+                            });
     });
 }
 
@@ -267,11 +276,20 @@ void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)
 // reader turned the filter off.
 void AdBlock::updateHidingScript(const QUrl &page)
 {
+    // Pages of one site in a row keep the script they have: it is made, and handed to the engine
+    // (which sends it to the page's process), only when the site or its switch changes.
+    const bool on = isWebAddress(page) && m_sites.isOn(page.host());
+    const QString host = on ? page.host() : QString();
     QWebEngineScriptCollection &scripts = m_page->page()->scripts();
+    if (m_hidingMade && host == m_hidingHost &&
+        (m_hidingScript.isEmpty() || !scripts.find(HidingScriptName).isEmpty()))
+        return;
+    m_hidingMade = true;
+    m_hidingHost = host;
     for (const QWebEngineScript &old : scripts.find(HidingScriptName))
         scripts.remove(old);
     m_hidingScript.clear();
-    if (!isWebAddress(page) || !m_sites.isOn(page.host()))
+    if (!on)
         return;
     const filter::FilterSet *lists = filters();
     const QString css = lists ? lists->hidingCss(page.host()) : QString();

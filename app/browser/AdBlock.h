@@ -76,6 +76,8 @@ private:
     std::optional<filter::FilterSet> m_filters;
     SiteFilters m_sites;
     QString m_hidingScript; // for the page being opened; empty when nothing is hidden there
+    QString m_hidingHost; // the site m_hidingScript was made for; empty where filtering is off
+    bool m_hidingMade = false;
     QSet<QUrl> m_openOnce; // addresses the reader chose to open although they are blocked
     int m_blocked = 0;
 };

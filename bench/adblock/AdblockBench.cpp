@@ -6,6 +6,7 @@
 #include "FilterCorpus.h"
 
 #include <FilterSet.h>
+#include <UrlMatch.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -138,7 +139,7 @@ int main(int argc, char *argv[])
         (void)filters->match(p.url, p.page, p.type);
         warm.push_back(micros(Clock::now() - t));
         t = Clock::now();
-        const QByteArray encoded = p.url.toEncoded(QUrl::RemoveFragment).toLower();
+        const QByteArray encoded = encodedAddress(p.url).toLower();
         encoding.push_back(micros(Clock::now() - t));
     }
     std::printf("match again at once: median %.2f us; of which making the address text: median %.2f us\n",

@@ -148,6 +148,10 @@ TEST_F(FilterFile, RefusesDamagedTruncatedAndForeignFiles)
         {"an index naming no rule", withBadRecord(good, format::Postings, 0, 4)},
         {"an index table pointing past its entries",
          withBadRecord(good, format::TokenBuckets, 0, sectionSize(good, format::TokenBuckets))},
+        {"a presence table of another size",
+         withHeader(good, [](format::Header &h) { h.sections[format::HostPresence].size -= 8; })},
+        {"no whole-page exception flag",
+         withHeader(good, [](format::Header &h) { h.sections[format::DocumentHosts].size = 0; })},
     };
     for (const auto &c : cases) {
         g_warnings.clear();

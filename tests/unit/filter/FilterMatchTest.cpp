@@ -1,5 +1,7 @@
 #include "FilterTestSupport.h"
 
+#include <UrlMatch.h>
+
 #include <QUrl>
 
 using namespace lorvik::filter;
@@ -74,6 +76,14 @@ const MatchCase kCases[] = {
      Script, A, "@@||news.cn^$document"},
     {"document exception other page", "||ads.cn^\n@@||news.cn^$document", "https://ads.cn/x.js",
      "https://b.cn/", Script, B, "||ads.cn^"},
+    {"document exception on a port", "||ads.cn^\n@@||news.cn^$document", "https://ads.cn/x.js",
+     "https://m.news.cn:8443/a", Script, A, "@@||news.cn^$document"},
+    {"document exception look-alike page", "||ads.cn^\n@@||news.cn^$document", "https://ads.cn/x.js",
+     "https://fakenews.cn/a", Script, B, "||ads.cn^"},
+    {"document exception by path", "||ads.cn^\n@@||news.cn^$document\n@@/sponsor/page$document",
+     "https://ads.cn/x.js", "https://b.cn/sponsor/page.html", Script, A, "@@/sponsor/page$document"},
+    {"document exception by path elsewhere", "||ads.cn^\n@@/sponsor/page$document", "https://ads.cn/x.js",
+     "https://b.cn/other.html", Script, B, "||ads.cn^"},
     {"page itself not blocked by default", "||ads.cn^", "https://ads.cn/", "", ResourceType::Document, N,
      nullptr},
     {"page itself blocked by document", "||ads.cn^$document", "https://ads.cn/", "", ResourceType::Document,
@@ -167,6 +177,92 @@ TEST(FilterIndex, FindsEveryRuleSharingATokenOrHost)
             << i;
     }
     EXPECT_FALSE(set.match(QUrl(QStringLiteral("https://host2000.cn/a")), QUrl(), Script).blocked());
+}
+
+// Rules are matched against the address as the engine sends it: the quick way of writing it must
+// give toEncoded's bytes for every kind of address, the unusual ones included.
+TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
+{
+    const char *const addresses[] = {
+        "https://example.com/a/b.js?x=1&y=2",
+        "http://EXAMPLE.com/A B/%7e?x=1 2#fragment",
+        "http://example.com",
+        "http://example.com?",
+        "http://example.com/?",
+        "http://example.com:80/",
+        "https://a.b:8443/x?y",
+        "http://example.com/a%3Fb?c#d",
+        "http://example.com/a?b%23c",
+        "https://a.b/%E4%BD%A0?%zz",
+        "http://a.b/x y?q=\"<>{}|\\^`",
+        "http://a.b/[x]?[y]",
+        "http://a.b//x/../y/./z",
+        "http://a.b/%2F%2f?%41",
+        "http://a.b/\u00e9?\u00e9",
+        "http://a.b/'!$&()*+,;=:@?'!$&()*+,;=:@/?",
+        "http://a.b/p%3Dq%26r%2B%3B%40%3A%2C%24%21?x=%26%3D%2B%23%3F%25%2F",
+        "http://a.b/%5E%7C%22%3C%3E%60%7B%7D%5C?%5E%7C%22%3C%3E%60%7B%7D%5C",
+        "http://a.b/%09%0A%7F%00?%09%0A%7F",
+        "http://a.b/%C3%A9%E4%BD%A0?q=%C3%A9",
+        "http://a.b/%5B%5D%27%28%29%2A?%5B%5D%27%28%29%2A",
+        "http://a.b/%7e%5f%2d%2e?%7e%5f%2d%2e",
+        "http://a.b/a b?c d",
+        "http://a.b/%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%5B%5D%2F%3F%25%23?%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%5B%5D%2F%3F%25%23",
+        "http://a.b/a%25zz/%?%%",
+        "http://127.0.0.1:8080/x",
+        "http://[::1]:8080/x",
+        "http://[2001:db8::1]/",
+        "http://@example.com/",
+        "http://:@example.com/a",
+        "http://user:secret@example.com/a",
+        "http://\u4f8b\u5b50.\u4e2d\u56fd/\u8def\u5f84?\u67e5=\u503c",
+        "http://xn--fsqu00a.xn--fiqs8s/",
+        "http://xn--a.com/",
+        "wss://live.example.com/socket?id=1",
+        "ftp://example.com/file.txt",
+        "data:text/html,<p>x</p>",
+        "about:blank",
+        "blob:https://a.cn/1234",
+        "file:///tmp/a%20b.html",
+        "",
+    };
+    for (const char *address : addresses) {
+        const QUrl url(QString::fromUtf8(address));
+        EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << address;
+    }
+}
+
+// A regular expression rule is tried only on addresses holding the text all its matches hold: that
+// text must never be more than the expression asks for.
+TEST(FilterRegexLiteral, IsTextEveryMatchHolds)
+{
+    const struct
+    {
+        const char *regex;
+        const char *literal;
+    } cases[] = {
+        {"ad_pic", "ad_pic"},
+        {"\\/ad[0-9]+\\.js", "/ad"},
+        {"^https?:\\/\\/", "http"},
+        {"ab*c", "a"},
+        {"ab?cd", "cd"},
+        {"ab+c", "ab"},
+        {"ab{2}cd", "cd"},
+        {"[ab]cd", "cd"},
+        {"[]x]yz", "yz"},
+        {"a(bc)?de", "de"},
+        {"x\\d+yz", "yz"},
+        {"abc.def", "abc"},
+        {"banner|ads", ""},
+        {"(?i)AdPic", ""},
+        {"(?=ad)pic", ""},
+        {"\\x41BC", ""},
+        {"ab\\1", ""},
+        {"[abc", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requiredLiteral(c.regex), QByteArray(c.literal)) << c.regex;
 }
 
 struct HidingCase
