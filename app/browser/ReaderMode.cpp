@@ -241,6 +241,7 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
         refuse(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
         return;
     }
+    Q_EMIT stepReached(Step::ArticleFound);
 
     Article article{.source = run.url,
                     .title = text(found, "title").simplified(),
@@ -263,6 +264,7 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
     // matters; the article follows through the reader's world once the shell has loaded.
     static const QString shell = resourceText(QStringLiteral(":/reader/reader.html"));
     m_pane->setHtml(shell, readerPage(id));
+    Q_EMIT stepReached(Step::PageRequested);
 }
 
 void ReaderMode::leave()
@@ -306,6 +308,7 @@ void ReaderMode::handleLoadFinished(bool ok)
     const std::optional<quint64> id = shownArticle();
     if (!id)
         return;
+    Q_EMIT stepReached(Step::PageLoaded);
     if (m_articles.count(*id)) {
         showArticle(*id);
         return;
@@ -365,6 +368,7 @@ void ReaderMode::showArticle(quint64 id)
         }
         Q_EMIT self->readerShown();
     });
+    Q_EMIT stepReached(Step::ArticleSent);
 }
 
 void ReaderMode::handleNavigationRequest(QWebEngineNavigationRequest &request)

@@ -67,7 +67,14 @@ public:
     void smallerText() { changeTextSize(-1); }
     void setTheme(ReaderTheme theme);
 
+    // The steps on the way from F9 to the reader view, told as they are passed (for whoever
+    // measures the way): the finder has answered with an article; the reader page has been asked
+    // for; it has loaded; the article has been sent to it.
+    enum class Step { ArticleFound, PageRequested, PageLoaded, ArticleSent };
+    Q_ENUM(Step)
+
 Q_SIGNALS:
+    void stepReached(lorvik::ReaderMode::Step step);
     // The reader view holds its article now.
     void readerShown();
     // The page had no article (or changed before one was found): the message shows.
