@@ -192,7 +192,8 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
 
         QSignalSpy shown(reader, &ReaderMode::readerShown);
         QElapsedTimer clock;
-        double at[StepCount] = {};
+        double at[StepCount];
+        std::fill(std::begin(at), std::end(at), -1.0);
         const auto stepAt = [&](ReaderMode::Step step) {
             const Step which = step == ReaderMode::Step::ArticleFound    ? Found
                                : step == ReaderMode::Step::PageRequested ? Requested
@@ -201,11 +202,13 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
             at[which] = clock.nsecsElapsed() / 1e6;
         };
         const QMetaObject::Connection steps = QObject::connect(reader, &ReaderMode::stepReached, stepAt);
+        const QMetaObject::Connection filledAt = QObject::connect(
+            reader, &ReaderMode::readerShown, [&] { at[Filled] = clock.nsecsElapsed() / 1e6; });
         clock.start();
         QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
         const bool filled = runUntil([&] { return shown.size() > 0; });
-        at[Filled] = clock.nsecsElapsed() / 1e6;
         QObject::disconnect(steps);
+        QObject::disconnect(filledAt);
         if (!filled)
             return false;
         figures.filled.push_back(at[Filled]);
@@ -213,6 +216,10 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
             return false;
         at[Painted] = clock.nsecsElapsed() / 1e6;
         figures.painted.push_back(at[Painted]);
+        // A step not passed (a reader page that comes with its article needs no sending) takes no time.
+        for (int step = 1; step < StepCount; ++step)
+            if (at[step] < 0)
+                at[step] = at[step - 1];
         for (int step = 0; step < StepCount; ++step)
             figures.steps[step].push_back(at[step] - (step == 0 ? 0.0 : at[step - 1]));
     }
