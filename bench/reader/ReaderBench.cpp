@@ -25,10 +25,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,6 +180,45 @@ bool pageIsShown(BrowserPane *wb, const QUrl &url)
     });
 }
 
+QString resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The finder's script alone, run in the page as the reader mode runs it (Readability, the cleaning,
+// the finder), the same text each time, as the program gives it, and then with a different last
+// line each time, which the engine has to compile anew: what compiling it costs on each F9.
+bool measureFinder(frmMain &window, const QUrl &url, int rounds)
+{
+    auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
+    wb->Navigate(url.toString());
+    if (!pageIsShown(wb, url))
+        return false;
+    const QString script =
+        resource(QStringLiteral(":/reader/readability/Readability-readerable.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/readability/Readability.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/clean.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/extract.js")) +
+        QStringLiteral("({\"maxElements\":250000,\"sampleChars\":20000,\"maxContentChars\":16000000})");
+    constexpr quint32 World = QWebEngineScript::UserWorld + 7;
+    for (const bool anew : {false, true}) {
+        std::vector<double> ms;
+        for (int round = 0; round < rounds; ++round) {
+            bool answered = false;
+            QElapsedTimer clock;
+            clock.start();
+            wb->page()->runJavaScript(anew ? script + QStringLiteral("\n// %1").arg(round) : script, World,
+                                      [&](const QVariant &) { answered = true; });
+            if (!runUntil([&] { return answered; }))
+                return false;
+            ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        print(anew ? "  the finder alone, compiled anew" : "  the finder alone, the same script", ms);
+    }
+    return true;
+}
+
 bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
 {
     auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
@@ -294,6 +335,10 @@ int main(int argc, char **argv)
         print("F9 to the reader view on screen", figures.painted);
         for (int step = 0; step < StepCount; ++step)
             print(StepNames[step], figures.steps[step]);
+        if (c.path != "/big" && !measureFinder(window, server.url(c.path), c.rounds)) {
+            std::fprintf(stderr, "%s: the finder did not answer\n", c.name);
+            return 1;
+        }
     }
     return 0;
 }
