@@ -139,11 +139,13 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = TimeoutMs)
 }
 
 // Steps of the way, each from the end of the one before.
-enum Step { Found, Requested, Loaded, Sent, Filled, Painted, StepCount };
+enum Step { Found, Requested, Committed, Loaded, Sent, Filled, Painted, StepCount };
 const char *const StepNames[StepCount] = {
     "  F9 to the finder's answer",
     "  answer to the reader page asked for",
-    "  asked for to loaded",
+    "  asked for to its address in the pane",
+    "  address to loaded",
+
     "  loaded to the article sent",
     "  sent to filled",
     "  filled to on screen",
@@ -243,6 +245,10 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
             at[which] = clock.nsecsElapsed() / 1e6;
         };
         const QMetaObject::Connection steps = QObject::connect(reader, &ReaderMode::stepReached, stepAt);
+        const QMetaObject::Connection committedAt = QObject::connect(wb, &QWebEngineView::urlChanged, [&] {
+            if (reader->isShowing() && at[Committed] < 0)
+                at[Committed] = clock.nsecsElapsed() / 1e6;
+        });
         const QMetaObject::Connection filledAt = QObject::connect(
             reader, &ReaderMode::readerShown, [&] { at[Filled] = clock.nsecsElapsed() / 1e6; });
         clock.start();
@@ -250,6 +256,7 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
         const bool filled = runUntil([&] { return shown.size() > 0; });
         QObject::disconnect(steps);
         QObject::disconnect(filledAt);
+        QObject::disconnect(committedAt);
         if (!filled)
             return false;
         figures.filled.push_back(at[Filled]);

@@ -80,6 +80,9 @@ var cleanArticle;
     if (src) {
       to.setAttribute('src', src);
       to.setAttribute('referrerpolicy', 'no-referrer');
+      // Loaded as the reader comes near it: the reader page is complete, and the reader view shown,
+      // without waiting for the article's pictures.
+      to.setAttribute('loading', 'lazy');
     }
     return to;
   }
