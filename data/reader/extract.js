@@ -1,8 +1,9 @@
 // Finds the article in the page the main pane shows, for the reader view. The program runs this in a
-// script world of its own, right after Readability's two scripts and clean.js: the page's own scripts can neither
-// see these names nor replace the functions used here, and Readability works on a copy of the page,
-// so nothing the page does later changes what was found. The program calls the function with its
-// limits and gets back either the article or the reason there is none.
+// script world of its own, right after Readability's two scripts and clean.js: the page's own scripts
+// can neither see these names nor replace the functions used here, and Readability works on a copy of
+// the page, so nothing the page does later changes what was found. The program calls the function
+// with its limits and gets back either the article, its markup already rebuilt by cleanArticle, or
+// the reason there is none.
 (function (limits) {
   'use strict';
 
