@@ -218,6 +218,35 @@ bool measureFinder(frmMain &window, const QUrl &url, int rounds)
         }
         print(anew ? "  the finder alone, compiled anew" : "  the finder alone, the same script", ms);
     }
+    // The finder's own parts, timed in the page: the quick test, the copy of the page, Readability's
+    // reading of the copy, and the rebuilding of what it found.
+    const QString parts =
+        script.left(script.lastIndexOf(QStringLiteral("(function (limits)"))) + QStringLiteral(R"(
+        (function () {
+          var t = [performance.now()];
+          isProbablyReaderable(document, { minContentLength: 70, minScore: 14 });
+          t.push(performance.now());
+          var copy = document.cloneNode(true);
+          t.push(performance.now());
+          var article = new Readability(copy, { maxElemsToParse: 250000 }).parse();
+          t.push(performance.now());
+          cleanArticle(article.content, location.href, article.title).body.innerHTML;
+          t.push(performance.now());
+          return t.slice(1).map(function (end, i) { return end - t[i]; });
+        })())");
+    const char *const partNames[] = {"    the quick test", "    the copy of the page", "    Readability",
+                                     "    the rebuilding"};
+    std::vector<double> partMs[4];
+    for (int round = 0; round < rounds; ++round) {
+        QVariantList answer;
+        wb->page()->runJavaScript(parts, World, [&](const QVariant &value) { answer = value.toList(); });
+        if (!runUntil([&] { return !answer.isEmpty(); }) || answer.size() != 4)
+            return false;
+        for (int part = 0; part < 4; ++part)
+            partMs[part].push_back(answer[part].toDouble());
+    }
+    for (int part = 0; part < 4; ++part)
+        print(partNames[part], partMs[part]);
     return true;
 }
 
