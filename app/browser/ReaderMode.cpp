@@ -352,17 +352,14 @@ std::optional<QString> ReaderMode::wholeReaderPage(const Article &article, const
                                              .arg(escaped(QString::fromLatin1(source.toEncoded())))
                                        : QString(),
                              escaped(source.toString()))) &&
-        // Only what the finder's cleaning kept, made in the reader's world: it goes in as it is.
+        // Only what the finder's cleaning kept, rebuilt in the reader's world: it goes in as it is.
         replacePart(page, QStringLiteral("<div id=\"content\"></div>"),
                     QStringLiteral("<div id=\"content\" dir=\"%1\">")
                             .arg(article.dir == QLatin1String("rtl") ? QStringLiteral("rtl")
                                                                      : QStringLiteral("ltr")) +
                         article.content + QStringLiteral("</div>"));
-    if (!filled || page.size() * 3 > MaxWholePageBytes) {
-        // UTF-8 takes at most three bytes for a UTF-16 unit: only a page near the limit is counted.
-        if (!filled || page.toUtf8().size() > MaxWholePageBytes)
-            return std::nullopt;
-    }
+    if (!filled || page.toUtf8().size() > MaxWholePageBytes)
+        return std::nullopt;
     return page;
 }
 

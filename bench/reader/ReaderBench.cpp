@@ -3,8 +3,10 @@
 // characters shown in simplified ones (the conversion is part of the way) and for a page of 5 MB.
 // For each: to the reader page filled with the article, and to the first picture of it on screen
 // (the article's title drawn in ink on the reader's paper); then the way cut into its steps: the
-// finder's answer, the reader page asked for, loaded, the article sent to it (after its conversion),
-// filled, and on screen.
+// finder's answer, the reader page asked for (after the conversion, for the traditional article), its
+// address in the pane, loaded, the article sent to it (only a page too long to come whole), filled,
+// and on screen. Last, the finder's script alone in the page, the same text as the program gives it
+// and a text new each time (what compiling it costs), and its parts timed in the page.
 // Prints the median, the fastest and the slowest of several rounds; asserts nothing.
 //
 // It waits in the event loop the way the program runs (QEventLoop::exec), not with QTest's waiting,
