@@ -1,10 +1,10 @@
 #include "ReaderMode.h"
 
 #include "BrowserPane.h"
+#include "Logging.h"
 #include "PageKeys.h"
 #include "PageMenu.h"
 #include "PaneHost.h"
-#include "Logging.h"
 
 #include <Simplified.h>
 
@@ -15,11 +15,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineHistory>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineScript>
+
+#include <utility>
 
 namespace lorvik {
 
@@ -45,8 +48,11 @@ constexpr int LanguageSampleChars = 20000;  // text looked at to tell Chinese fr
 constexpr int MaxContentChars = 16'000'000; // markup of the article carried to the reader page
 constexpr int ExtractionTimeoutMs = 60'000; // a page whose scripts hold the page's thread forever
 constexpr int MessageShownMs = 2500;
-constexpr int ArticlesKept = 6; // the newest articles, for Forward into a reader view
+constexpr int ArticlesKept = 6;               // the newest articles, for Forward into a reader view
 constexpr qsizetype ReaderTextSample = 20000; // text looked at to tell traditional characters
+// setHtml carries the page in a data: address, base64 in at most 2 MiB: a larger reader page loads
+// as the empty shell and gets its article afterwards.
+constexpr qsizetype MaxWholePageBytes = 1'500'000;
 
 const PageKeyRow ToggleKey{"keyReader", "阅读模式", {QKeySequence(Qt::Key_F9)}};
 // While the reader view shows, the zoom keys change its text size instead.
@@ -71,6 +77,13 @@ QString json(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// The rebuilding of an article out of harmless elements, run by the finder and by the reader page.
+const QString &cleanScript()
+{
+    static const QString script = resourceText(QStringLiteral(":/reader/clean.js"));
+    return script;
+}
+
 // Readability and its quick test, then the finder called with its limits.
 const QString &extractionScript()
 {
@@ -79,8 +92,8 @@ const QString &extractionScript()
                                  {QStringLiteral("sampleChars"), LanguageSampleChars},
                                  {QStringLiteral("maxContentChars"), MaxContentChars}};
         return resourceText(QStringLiteral(":/reader/readability/Readability-readerable.js")) + u'\n' +
-               resourceText(QStringLiteral(":/reader/readability/Readability.js")) + u'\n' +
-               resourceText(QStringLiteral(":/reader/extract.js")) + u'(' + json(limits) + u')';
+               resourceText(QStringLiteral(":/reader/readability/Readability.js")) + u'\n' + cleanScript() +
+               u'\n' + resourceText(QStringLiteral(":/reader/extract.js")) + u'(' + json(limits) + u')';
     }();
     return script;
 }
@@ -91,6 +104,12 @@ QString applyScript(const ReaderSettings &settings)
     const QJsonObject values{{QStringLiteral("size"), settings.size},
                              {QStringLiteral("theme"), QString::fromLatin1(readerThemeName(settings.theme))}};
     return apply + u'(' + json(values) + u')';
+}
+
+const QString &readerShell()
+{
+    static const QString shell = resourceText(QStringLiteral(":/reader/reader.html"));
+    return shell;
 }
 
 bool isReaderPage(const QUrl &url)
@@ -105,6 +124,33 @@ QUrl readerPage(quint64 article)
     return url;
 }
 
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// Puts `with` in the place of `part` in page; false when the page has no such part.
+bool replacePart(QString &page, const QString &part, const QString &with)
+{
+    const qsizetype at = page.indexOf(part);
+    if (at < 0) {
+        qCWarning(lcApp) << "reader: the reader page has no" << part;
+        return false;
+    }
+    page.replace(at, part.size(), with);
+    return true;
+}
+
+// An element of the shell, empty there, with its text (hidden when it has none).
+bool fillPart(QString &page, const char *id, const QString &text, const char *tag = "span")
+{
+    const QString open = QStringLiteral("<%1 id=\"%2\"").arg(QLatin1String(tag), QLatin1String(id));
+    const QString empty = open + QStringLiteral("></%1>").arg(QLatin1String(tag));
+    return replacePart(page, empty,
+                       open + (text.isEmpty() ? QStringLiteral(" hidden>") : QStringLiteral(">")) +
+                           escaped(text) + QStringLiteral("</%1>").arg(QLatin1String(tag)));
+}
+
 QString text(const QVariantMap &map, const char *key)
 {
     return map.value(QString::fromLatin1(key)).toString();
@@ -116,7 +162,8 @@ ReaderMode::ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMe
     : QObject(pane), m_pane(pane), m_host(host)
 {
     setObjectName(QStringLiteral("readerMode"));
-    m_message = host->addNotice(QStringLiteral("readerMessage"), PaneHost::NoticePlace::UpperMiddle, MessageShownMs);
+    m_message =
+        host->addNotice(QStringLiteral("readerMessage"), PaneHost::NoticePlace::UpperMiddle, MessageShownMs);
     m_message->setText(NoArticleText);
 
     m_toggle = keys->add(ToggleKey, this, [this] { toggle(); });
@@ -241,6 +288,7 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
         refuse(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
         return;
     }
+    Q_EMIT stepReached(Step::ArticleFound);
 
     Article article{.source = run.url,
                     .title = text(found, "title").simplified(),
@@ -257,12 +305,67 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
     m_sources.emplace(id, run.url);
     while (m_articles.size() > ArticlesKept)
         m_articles.erase(m_articles.begin());
-    // The reader page's empty shell, under the reader's own address: a new entry after the newspaper's
-    // page in the history, in the process that showed the newspaper (a qrc: load would start a new
-    // one, a tenth of a second on this machine). The shell is small, so setHtml's 2 MB limit never
-    // matters; the article follows through the reader's world once the shell has loaded.
-    static const QString shell = resourceText(QStringLiteral(":/reader/reader.html"));
-    m_pane->setHtml(shell, readerPage(id));
+    // The reader page, under the reader's own address: a new entry after the newspaper's page in the
+    // history, in the process that showed the newspaper (a qrc: load would start a new one, a tenth
+    // of a second on this machine). It comes whole, the article in it, in one load and one picture;
+    // only an article too long for setHtml follows through the reader's world once the empty shell
+    // has loaded.
+    const Article &kept = m_articles.at(id);
+    if (std::optional<QString> whole = wholeReaderPage(shownForm(kept), scriptToggleText(kept))) {
+        m_wholeAtLoad = WholePage{.article = id, .settings = m_settings};
+        m_pane->setHtml(*whole, readerPage(id));
+    } else {
+        m_wholeAtLoad.reset();
+        m_pane->setHtml(readerShell(), readerPage(id));
+    }
+    Q_EMIT stepReached(Step::PageRequested);
+}
+
+// The shell with the article and the reading settings in it; nothing when a part of the shell is
+// missing or the page would be too large for setHtml.
+std::optional<QString> ReaderMode::wholeReaderPage(const Article &article, const QString &scriptToggle) const
+{
+    static const QRegularExpression languageTag(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})*$"));
+    const QString lang = languageTag.match(article.lang).hasMatch() ? article.lang : QStringLiteral("zh-CN");
+    const QUrl source(article.source);
+    const bool webSource = source.isValid() && (source.scheme() == QLatin1String("http") ||
+                                                source.scheme() == QLatin1String("https"));
+    QString page = readerShell();
+    const bool filled =
+        replacePart(page, QStringLiteral("<html lang=\"zh-CN\" class=\"theme-light\">"),
+                    QStringLiteral("<html lang=\"%1\" class=\"theme-%2\" style=\"--size: %3px\">")
+                        .arg(escaped(lang), QLatin1String(readerThemeName(m_settings.theme)))
+                        .arg(m_settings.size)) &&
+        replacePart(page, QStringLiteral("<title>阅读模式</title>"),
+                    QStringLiteral("<title>%1</title>")
+                        .arg(escaped(article.title.isEmpty() ? ReaderModeText : article.title))) &&
+        fillPart(page, "title", article.title, "h1") && fillPart(page, "site", article.siteName) &&
+        fillPart(page, "byline", article.byline) && fillPart(page, "date", article.date) &&
+        replacePart(page, QStringLiteral("<a id=\"script\" href=\"qrc:/reader/do/script\" hidden></a>"),
+                    scriptToggle.isEmpty()
+                        ? QStringLiteral("<a id=\"script\" href=\"qrc:/reader/do/script\" hidden></a>")
+                        : QStringLiteral("<a id=\"script\" href=\"qrc:/reader/do/script\">%1</a>")
+                              .arg(escaped(scriptToggle))) &&
+        replacePart(page, QStringLiteral("<a id=\"source\"></a>"),
+                    QStringLiteral("<a id=\"source\"%1>%2</a>")
+                        .arg(webSource ? QStringLiteral(" href=\"%1\"")
+                                             .arg(escaped(QString::fromLatin1(source.toEncoded())))
+                                       : QString(),
+                             escaped(source.toString()))) &&
+        // Only what the finder's cleaning kept, rebuilt in the reader's world: it goes in as it is.
+        replacePart(page, QStringLiteral("<div id=\"content\"></div>"),
+                    QStringLiteral("<div id=\"content\" dir=\"%1\">")
+                            .arg(article.dir == QLatin1String("rtl") ? QStringLiteral("rtl")
+                                                                     : QStringLiteral("ltr")) +
+                        article.content + QStringLiteral("</div>"));
+    if (!filled || page.toUtf8().size() > MaxWholePageBytes)
+        return std::nullopt;
+    return page;
+}
+
+QString ReaderMode::scriptToggleText(const Article &article) const
+{
+    return !article.traditional ? QString() : m_settings.simplified ? ShowOriginalText : ShowSimplifiedText;
 }
 
 void ReaderMode::leave()
@@ -306,6 +409,16 @@ void ReaderMode::handleLoadFinished(bool ok)
     const std::optional<quint64> id = shownArticle();
     if (!id)
         return;
+    Q_EMIT stepReached(Step::PageLoaded);
+    const std::optional<WholePage> whole = std::exchange(m_wholeAtLoad, std::nullopt);
+    if (whole && whole->article == *id && m_articles.count(*id)) {
+        // It came with its article; only settings changed while it loaded are still to be applied.
+        if (whole->settings != m_settings)
+            showArticle(*id);
+        else
+            Q_EMIT readerShown();
+        return;
+    }
     if (m_articles.count(*id)) {
         showArticle(*id);
         return;
@@ -340,8 +453,7 @@ void ReaderMode::showArticle(quint64 id)
     static const QString fill = resourceText(QStringLiteral(":/reader/fill.js"));
     const Article &kept = m_articles.at(id);
     const Article article = shownForm(kept);
-    const QString scriptToggle =
-        !kept.traditional ? QString() : m_settings.simplified ? ShowOriginalText : ShowSimplifiedText;
+    const QString scriptToggle = scriptToggleText(kept);
     const QJsonObject values{{QStringLiteral("url"), article.source.toString()},
                              {QStringLiteral("title"), article.title},
                              {QStringLiteral("byline"), article.byline},
@@ -351,8 +463,8 @@ void ReaderMode::showArticle(quint64 id)
                              {QStringLiteral("dir"), article.dir},
                              {QStringLiteral("content"), article.content},
                              {QStringLiteral("scriptToggle"), scriptToggle}};
-    const QString script = QStringLiteral("(function () { var shown = ") + fill + u'(' + json(values) +
-                           QStringLiteral("); ") + applyScript(m_settings) +
+    const QString script = cleanScript() + QStringLiteral("\n(function () { var shown = ") + fill + u'(' +
+                           json(values) + QStringLiteral("); ") + applyScript(m_settings) +
                            QStringLiteral("; return shown; })()");
     const QUrl page = m_pane->url();
     QPointer<ReaderMode> self(this);
@@ -365,6 +477,7 @@ void ReaderMode::showArticle(quint64 id)
         }
         Q_EMIT self->readerShown();
     });
+    Q_EMIT stepReached(Step::ArticleSent);
 }
 
 void ReaderMode::handleNavigationRequest(QWebEngineNavigationRequest &request)

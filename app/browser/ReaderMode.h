@@ -67,7 +67,14 @@ public:
     void smallerText() { changeTextSize(-1); }
     void setTheme(ReaderTheme theme);
 
+    // The steps on the way from F9 to the reader view, told as they are passed (for whoever
+    // measures the way): the finder has answered with an article; the reader page has been asked
+    // for; it has loaded; the article has been sent to it.
+    enum class Step { ArticleFound, PageRequested, PageLoaded, ArticleSent };
+    Q_ENUM(Step)
+
 Q_SIGNALS:
+    void stepReached(lorvik::ReaderMode::Step step);
     // The reader view holds its article now.
     void readerShown();
     // The page had no article (or changed before one was found): the message shows.
@@ -85,6 +92,12 @@ private:
         QString dir;
         QString content;
         bool traditional = false; // written in traditional characters
+    };
+    // A reader page that came with its article, and the settings it was made with.
+    struct WholePage
+    {
+        quint64 article = 0;
+        ReaderSettings settings;
     };
     struct Extraction
     {
@@ -106,6 +119,8 @@ private:
     // The article as the reader view shows it now: in simplified characters when it is written in
     // traditional ones and the reader wants them, converted from the original each time.
     Article shownForm(const Article &article) const;
+    std::optional<QString> wholeReaderPage(const Article &article, const QString &scriptToggle) const;
+    QString scriptToggleText(const Article &article) const;
     void toggleSimplified();
     void applySettings();
     void settingsChanged(const ReaderSettings &settings);
@@ -126,6 +141,7 @@ private:
     std::optional<quint64> m_endedLoad; // the load whose page lost its process
     quint64 m_lastTicket = 0;
     std::optional<Extraction> m_pending;
+    std::optional<WholePage> m_wholeAtLoad; // the reader page asked for last, when it came whole
 
     quint64 m_lastArticle = 0;
     std::map<quint64, Article> m_articles; // the latest few, by the id in the reader page's address

@@ -1,13 +1,20 @@
 // The time from F9 to the reader view on screen, for a short article in a small portal, for an
-// article in a portal page of a newspaper's usual size (about 200 KB) and for a page of 5 MB. For each: to the reader page filled with the article, and to the first
-// picture of it on screen (the article's title drawn in ink on the reader's paper).
+// article in a portal page of a newspaper's usual size (about 200 KB), for the same in traditional
+// characters shown in simplified ones (the conversion is part of the way) and for a page of 5 MB.
+// For each: to the reader page filled with the article, and to the first picture of it on screen
+// (the article's title drawn in ink on the reader's paper); then the way cut into its steps: the
+// finder's answer, the reader page asked for (after the conversion, for the traditional article), its
+// address in the pane, loaded, the article sent to it (only a page too long to come whole), filled,
+// and on screen. Last, the finder's script alone in the page, the same text as the program gives it
+// and a text new each time (what compiling it costs), and its parts timed in the page.
 // Prints the median, the fastest and the slowest of several rounds; asserts nothing.
 //
 // It waits in the event loop the way the program runs (QEventLoop::exec), not with QTest's waiting,
 // which sleeps between its turns of the loop and so slows down every step the browser engine takes
 // on the main thread.
 //
-//   xvfb-run -a build/bin/bench_reader   (as root also QTWEBENGINE_DISABLE_SANDBOX=1)
+//   xvfb-run -a build/bin/bench_reader [/article /portal /traditional /big]
+//   (as root also QTWEBENGINE_DISABLE_SANDBOX=1)
 
 #include <ReaderPages.h>
 
@@ -20,10 +27,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +69,8 @@ QByteArray portalArticlePage(qsizetype bytes)
     QList<QString> paragraphs;
     for (int round = 0; round < 3; ++round)
         paragraphs += articleParagraphs();
-    QByteArray head = "<meta property=\"article:published_time\" content=\"2024-05-01T08:30:00+08:00\"><style>";
+    QByteArray head =
+        "<meta property=\"article:published_time\" content=\"2024-05-01T08:30:00+08:00\"><style>";
     for (int i = 0; i < 200; ++i)
         head += ".col" + QByteArray::number(i) + " li a{color:#333;font-size:14px;line-height:1.8}";
     head += "</style>";
@@ -68,13 +78,48 @@ QByteArray portalArticlePage(qsizetype bytes)
     for (int column = 0; head.size() + columns.size() < bytes * 9 / 10; ++column) {
         QStringList headlines;
         for (int i = 0; i < 20; ++i)
-            headlines << QStringLiteral("第%1栏第%2条：各地积极推进重点工作，多项举措落地见效").arg(column + 1).arg(i + 1);
+            headlines << QStringLiteral("第%1栏第%2条：各地积极推进重点工作，多项举措落地见效")
+                             .arg(column + 1)
+                             .arg(i + 1);
         columns += headlineList("column", QStringLiteral("第%1栏").arg(column + 1), headlines);
         columns += "<script>window.portalColumns = (window.portalColumns || 0) + 1;</script>";
     }
     return page(ArticleTitle + QStringLiteral(" - 示例日报"), head,
-                portalTop() + "<div id=\"main\">" + articleBody(paragraphs, "/pictures/wetland.png") + "</div>" +
-                    columns + portalBottom());
+                portalTop() + "<div id=\"main\">" + articleBody(paragraphs, "/pictures/wetland.png") +
+                    "</div>" + columns + portalBottom());
+}
+
+// The portal's article in traditional characters, as a Hong Kong paper writes it; the reader view
+// shows it in simplified ones.
+QByteArray traditionalPortalPage(qsizetype bytes)
+{
+    const QList<QString> once{
+        QStringLiteral("本報訊 香港特區政府今日宣佈，將於下月推出新一輪經濟發展措施，協助中小企業應對挑戰。"
+                       "有關措施涵蓋融資、培訓及市場推廣等多個範疇，預計惠及數以萬計的企業。"),
+        QStringLiteral("天氣乾燥，專家提醒市民注意頭髮及皮膚護理，多喝水，避免長時間在戶外活動。"
+                       "醫生表示，秋冬季節是呼吸道疾病的高發期，長者及兒童尤其需要留意。"),
+        QStringLiteral("乾隆年間的宮廷檔案顯示，當時已有專門的藥方用於頭髮保養。博物館將於明年舉辦專題"
+                       "展覽，展出相關文物逾百件，歡迎市民參觀。"),
+        QStringLiteral("業界普遍認為，新措施有助穩定就業，但亦有議員指出，政府應進一步檢討現行政策，確保"
+                       "資源用得其所，令更多基層市民受惠。"),
+    };
+    // Each paragraph twice over, and the four of them over and over: a long article.
+    QList<QString> paragraphs;
+    for (int round = 0; round < 4; ++round)
+        for (const QString &paragraph : once)
+            paragraphs += paragraph + paragraph;
+    QByteArray columns;
+    for (int column = 0; columns.size() < bytes * 9 / 10; ++column) {
+        QStringList headlines;
+        for (int i = 0; i < 20; ++i)
+            headlines << QStringLiteral("第%1欄第%2條：各區積極推進重點工作，多項舉措落地見效")
+                             .arg(column + 1)
+                             .arg(i + 1);
+        columns += headlineList("column", QStringLiteral("第%1欄").arg(column + 1), headlines);
+    }
+    return page(QStringLiteral("香港經濟發展新措施 - 示例澳門日報"), {},
+                portalTop() + "<div id=\"main\">" + articleBody(paragraphs, "/pictures/wetland.png") +
+                    "</div>" + columns + portalBottom());
 }
 
 // Runs the event loop until the condition holds, looked at every millisecond; false after the
@@ -95,10 +140,24 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = TimeoutMs)
     return done();
 }
 
+// Steps of the way, each from the end of the one before.
+enum Step { Found, Requested, Committed, Loaded, Sent, Filled, Painted, StepCount };
+const char *const StepNames[StepCount] = {
+    "  F9 to the finder's answer",
+    "  answer to the reader page asked for",
+    "  asked for to its address in the pane",
+    "  address to loaded",
+
+    "  loaded to the article sent",
+    "  sent to filled",
+    "  filled to on screen",
+};
+
 struct Figures
 {
     std::vector<double> filled;
     std::vector<double> painted;
+    std::vector<double> steps[StepCount];
 };
 
 double median(std::vector<double> ms)
@@ -125,6 +184,74 @@ bool pageIsShown(BrowserPane *wb, const QUrl &url)
     });
 }
 
+QString resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The finder's script alone, run in the page as the reader mode runs it (Readability, the cleaning,
+// the finder), the same text each time, as the program gives it, and then with a different last
+// line each time, which the engine has to compile anew: what compiling it costs on each F9.
+bool measureFinder(frmMain &window, const QUrl &url, int rounds)
+{
+    auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
+    wb->Navigate(url.toString());
+    if (!pageIsShown(wb, url))
+        return false;
+    const QString script =
+        resource(QStringLiteral(":/reader/readability/Readability-readerable.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/readability/Readability.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/clean.js")) + u'\n' +
+        resource(QStringLiteral(":/reader/extract.js")) +
+        QStringLiteral("({\"maxElements\":250000,\"sampleChars\":20000,\"maxContentChars\":16000000})");
+    constexpr quint32 World = QWebEngineScript::UserWorld + 7;
+    for (const bool anew : {false, true}) {
+        std::vector<double> ms;
+        for (int round = 0; round < rounds; ++round) {
+            bool answered = false;
+            QElapsedTimer clock;
+            clock.start();
+            wb->page()->runJavaScript(anew ? script + QStringLiteral("\n// %1").arg(round) : script, World,
+                                      [&](const QVariant &) { answered = true; });
+            if (!runUntil([&] { return answered; }))
+                return false;
+            ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        print(anew ? "  the finder alone, compiled anew" : "  the finder alone, the same script", ms);
+    }
+    // The finder's own parts, timed in the page: the quick test, the copy of the page, Readability's
+    // reading of the copy, and the rebuilding of what it found.
+    const QString parts =
+        script.left(script.lastIndexOf(QStringLiteral("(function (limits)"))) + QStringLiteral(R"(
+        (function () {
+          var t = [performance.now()];
+          isProbablyReaderable(document, { minContentLength: 70, minScore: 14 });
+          t.push(performance.now());
+          var copy = document.cloneNode(true);
+          t.push(performance.now());
+          var article = new Readability(copy, { maxElemsToParse: 250000 }).parse();
+          t.push(performance.now());
+          cleanArticle(article.content, location.href, article.title).body.innerHTML;
+          t.push(performance.now());
+          return t.slice(1).map(function (end, i) { return end - t[i]; });
+        })())");
+    const char *const partNames[] = {"    the quick test", "    the copy of the page", "    Readability",
+                                     "    the rebuilding"};
+    std::vector<double> partMs[4];
+    for (int round = 0; round < rounds; ++round) {
+        QVariantList answer;
+        wb->page()->runJavaScript(parts, World, [&](const QVariant &value) { answer = value.toList(); });
+        if (!runUntil([&] { return !answer.isEmpty(); }) || answer.size() != 4)
+            return false;
+        for (int part = 0; part < 4; ++part)
+            partMs[part].push_back(answer[part].toDouble());
+    }
+    for (int part = 0; part < 4; ++part)
+        print(partNames[part], partMs[part]);
+    return true;
+}
+
 bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
 {
     auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
@@ -139,14 +266,41 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
 
         QSignalSpy shown(reader, &ReaderMode::readerShown);
         QElapsedTimer clock;
+        double at[StepCount];
+        std::fill(std::begin(at), std::end(at), -1.0);
+        const auto stepAt = [&](ReaderMode::Step step) {
+            const Step which = step == ReaderMode::Step::ArticleFound    ? Found
+                               : step == ReaderMode::Step::PageRequested ? Requested
+                               : step == ReaderMode::Step::PageLoaded    ? Loaded
+                                                                         : Sent;
+            at[which] = clock.nsecsElapsed() / 1e6;
+        };
+        const QMetaObject::Connection steps = QObject::connect(reader, &ReaderMode::stepReached, stepAt);
+        const QMetaObject::Connection committedAt = QObject::connect(wb, &QWebEngineView::urlChanged, [&] {
+            if (reader->isShowing() && at[Committed] < 0)
+                at[Committed] = clock.nsecsElapsed() / 1e6;
+        });
+        const QMetaObject::Connection filledAt = QObject::connect(
+            reader, &ReaderMode::readerShown, [&] { at[Filled] = clock.nsecsElapsed() / 1e6; });
         clock.start();
         QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
-        if (!runUntil([&] { return shown.size() > 0; }))
+        const bool filled = runUntil([&] { return shown.size() > 0; });
+        QObject::disconnect(steps);
+        QObject::disconnect(filledAt);
+        QObject::disconnect(committedAt);
+        if (!filled)
             return false;
-        figures.filled.push_back(clock.nsecsElapsed() / 1e6);
+        figures.filled.push_back(at[Filled]);
         if (!runUntil([&] { return readerViewOnScreen(wb); }))
             return false;
-        figures.painted.push_back(clock.nsecsElapsed() / 1e6);
+        at[Painted] = clock.nsecsElapsed() / 1e6;
+        figures.painted.push_back(at[Painted]);
+        // A step not passed (a reader page that comes with its article needs no sending) takes no time.
+        for (int step = 1; step < StepCount; ++step)
+            if (at[step] < 0)
+                at[step] = at[step - 1];
+        for (int step = 0; step < StepCount; ++step)
+            figures.steps[step].push_back(at[step] - (step == 0 ? 0.0 : at[step - 1]));
     }
     return true;
 }
@@ -170,9 +324,11 @@ int main(int argc, char **argv)
     server.page("/pictures/wetland.png", pngPicture({320, 200}, qRgb(0x30, 0x90, 0x60)), "image/png");
     const QByteArray typical = articlePage();
     const QByteArray portal = portalArticlePage(200 * 1024);
+    const QByteArray traditional = traditionalPortalPage(200 * 1024);
     const QByteArray big = bigArticlePage(5 * 1024 * 1024);
     server.page("/article", typical);
     server.page("/portal", portal);
+    server.page("/traditional", traditional);
     server.page("/big", big);
 
     QTemporaryDir folder;
@@ -195,11 +351,18 @@ int main(int argc, char **argv)
         qsizetype bytes;
         int rounds;
     };
-    const Case cases[] = {{"a short article in a small portal", "/article", typical.size(), 15},
-                          {"an article in a portal page of a newspaper's usual size", "/portal", portal.size(), 15},
-                          {"a 5 MB page", "/big", big.size(), 5}};
+    const Case cases[] = {
+        {"a short article in a small portal", "/article", typical.size(), 15},
+        {"an article in a portal page of a newspaper's usual size", "/portal", portal.size(), 15},
+        {"the same in traditional characters, shown in simplified ones", "/traditional", traditional.size(),
+         15},
+        {"a 5 MB page", "/big", big.size(), 5}};
     std::printf("bench_reader: F9 to the reader view\n");
+    // Given paths (as "/portal"), only those pages are measured.
+    const QStringList only = QCoreApplication::arguments().mid(1);
     for (const Case &c : cases) {
+        if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.path)))
+            continue;
         Figures figures;
         if (!measure(window, server.url(c.path), c.rounds, figures)) {
             std::fprintf(stderr, "%s: the reader view did not come\n", c.name);
@@ -208,6 +371,12 @@ int main(int argc, char **argv)
         std::printf("%s (%lld bytes):\n", c.name, static_cast<long long>(c.bytes));
         print("F9 to the article in the reader page", figures.filled);
         print("F9 to the reader view on screen", figures.painted);
+        for (int step = 0; step < StepCount; ++step)
+            print(StepNames[step], figures.steps[step]);
+        if (c.path != "/big" && !measureFinder(window, server.url(c.path), c.rounds)) {
+            std::fprintf(stderr, "%s: the finder did not answer\n", c.name);
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // Finds the article in the page the main pane shows, for the reader view. The program runs this in a
-// script world of its own, right after Readability's two scripts: the page's own scripts can neither
-// see these names nor replace the functions used here, and Readability works on a copy of the page,
-// so nothing the page does later changes what was found. The program calls the function with its
-// limits and gets back either the article or the reason there is none.
+// script world of its own, right after Readability's two scripts and clean.js: the page's own scripts
+// can neither see these names nor replace the functions used here, and Readability works on a copy of
+// the page, so nothing the page does later changes what was found. The program calls the function
+// with its limits and gets back either the article, its markup already rebuilt by cleanArticle, or
+// the reason there is none.
 (function (limits) {
   'use strict';
 
@@ -59,17 +60,21 @@
       return refuse('no article found');
     if (article.content.length > limits.maxContentChars)
       return refuse('article too long: ' + article.content.length);
+    var url = doc.location ? doc.location.href : '';
+    var title = articleTitle(article.title || doc.title || '', doc);
+    // The reader page is given only what cleanArticle keeps, as markup it can show as it is.
+    var content = cleanArticle(article.content, readerWebAddress(url, null, false), title).body.innerHTML;
     return {
       ok: true,
-      url: doc.location ? doc.location.href : '',
-      title: articleTitle(article.title || doc.title || '', doc),
+      url: url,
+      title: title,
       byline: article.byline || '',
       published: article.publishedTime || '',
       siteName: article.siteName || '',
       lang: article.lang || doc.documentElement.lang || '',
       dir: article.dir || '',
       textLength: article.length || 0,
-      content: article.content
+      content: content
     };
   } catch (e) {
     return refuse('failed: ' + (e && e.message ? e.message : String(e)));

@@ -16,6 +16,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 
+#include <algorithm>
 #include <memory>
 
 using namespace lorvik;
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void theZoomKeysChangeTheReadersTextSizeAndOnlyThat();
     void theCaptureTakesTheReaderView();
     void noScriptOfThePageRunsInTheReaderView();
+    void theReaderPageShowsItsHeadAsTextAndTheSettingsShortOrLong_data();
+    void theReaderPageShowsItsHeadAsTextAndTheSettingsShortOrLong();
     void thePagesScriptsCannotSeeOrBreakTheFinder();
     void pagesMadeToBreakItEndInTheReaderViewOrTheMessage_data();
     void pagesMadeToBreakItEndInTheReaderViewOrTheMessage();
@@ -293,8 +296,8 @@ void ReaderTest::forwardAfterBackShowsTheReaderViewAgain()
     QSignalSpy back(wb(), &QWebEngineView::loadFinished);
     QTest::mouseClick(m_w->img(0), Qt::LeftButton);
     // Forward is there once the way back has landed (the address changes before that).
-    QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty() && !wb()->isLoading() && wb()->url() == m_server.url("/article") &&
-                                  wb()->history()->canGoForward(),
+    QTRY_VERIFY2_WITH_TIMEOUT(!back.isEmpty() && !wb()->isLoading() &&
+                                  wb()->url() == m_server.url("/article") && wb()->history()->canGoForward(),
                               "back on the article's page, with the reader view ahead", PageTimeoutMs);
     QSignalSpy shown(reader(), &ReaderMode::readerShown);
 
@@ -515,6 +518,69 @@ void ReaderTest::noScriptOfThePageRunsInTheReaderView()
     // An inline script runs as it is inserted: had it run, the document's title has changed by now.
     QCOMPARE(run(QStringLiteral("document.title")).toString(), ArticleTitle);
     QCOMPARE(wb()->title(), ArticleTitle);
+}
+
+// The reader page is made in two ways: whole, its article in it, and for an article too long for
+// that, empty and filled once loaded. Either way the title, the byline and the site's name are
+// text, whatever markup they hold, and the page comes at the reader's text size and colours.
+void ReaderTest::theReaderPageShowsItsHeadAsTextAndTheSettingsShortOrLong_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<bool>("filledAfterLoad");
+    QTest::newRow("a short article, whole") << 6 << false;
+    QTest::newRow("an article of 2 MB, after its page") << 7000 << true;
+}
+
+void ReaderTest::theReaderPageShowsItsHeadAsTextAndTheSettingsShortOrLong()
+{
+    QFETCH(int, paragraphs);
+    QFETCH(bool, filledAfterLoad);
+    const QString title =
+        QStringLiteral("湿地修复<img src=\"/ran/title\" onerror=\"fetch('/ran/t')\">新进展 \"特稿\" & 评论");
+    const QString byline = QStringLiteral("记者 <b onclick=\"fetch('/ran/byline')\">王</b>");
+    const QString site = QStringLiteral("示例<script>fetch('/ran/site')</script>日报");
+    QByteArray body = portalTop() + "<div class=\"article\"><h1>" + ArticleTitle.toUtf8() + "</h1>";
+    for (int i = 0; i < paragraphs; ++i)
+        body += "<p>" + QByteArray::number(i) + " " +
+                articleParagraphs()[i % articleParagraphs().size()].toUtf8() + "</p>";
+    body += "</div>" + portalBottom();
+    const QByteArray head = "<meta name=\"author\" content=\"" + byline.toHtmlEscaped().toUtf8() +
+                            "\"><meta property=\"og:site_name\" content=\"" + site.toHtmlEscaped().toUtf8() +
+                            "\">";
+    m_server.page("/marked", page(title.toHtmlEscaped(), head, body));
+    QVERIFY(openPage("/marked", title));
+
+    reader()->setTheme(ReaderTheme::Dark);
+    reader()->largerText();
+    QSignalSpy steps(reader(), &ReaderMode::stepReached);
+    QVERIFY(showReaderView());
+    const bool sent = std::any_of(steps.cbegin(), steps.cend(), [](const QList<QVariant> &step) {
+        return step.at(0).value<ReaderMode::Step>() == ReaderMode::Step::ArticleSent;
+    });
+    QCOMPARE(sent, filledAfterLoad);
+
+    const auto shown = [&](const char *id) {
+        return run(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+            .toString();
+    };
+    QCOMPARE(shown("title"), title);
+    QCOMPARE(shown("byline"), byline);
+    QCOMPARE(shown("site"), site);
+    QCOMPARE(wb()->title(), title);
+    QCOMPARE(
+        run(QStringLiteral("document.querySelectorAll('header h1 *, header .meta span *').length")).toInt(),
+        0);
+    QCOMPARE(run(QStringLiteral("document.getElementById('source').href")).toString(),
+             m_server.url("/marked").toString());
+    QCOMPARE(run(QStringLiteral("document.querySelectorAll('#content p').length")).toInt(), paragraphs);
+    QCOMPARE(run(QStringLiteral("document.querySelector('#content p').textContent")).toString(),
+             QStringLiteral("0 ") + articleParagraphs()[0]);
+    QCOMPARE(run(QStringLiteral("document.documentElement.className")).toString(),
+             QStringLiteral("theme-dark"));
+    QCOMPARE(run(QStringLiteral("getComputedStyle(document.querySelector('article')).fontSize")).toString(),
+             QStringLiteral("%1px").arg(ReaderSettings::DefaultSize + ReaderSettings::SizeStep));
+    for (const TestHttpServer::Request &request : m_server.requests())
+        QVERIFY2(!request.path.startsWith("/ran"), request.path.constData());
 }
 
 void ReaderTest::thePagesScriptsCannotSeeOrBreakTheFinder()
