@@ -76,6 +76,19 @@ bool pageHasKeyboard(BrowserPane *pane)
     return pageWidget(pane)->hasFocus() && evaluate(pane, QStringLiteral("document.hasFocus()")).toBool();
 }
 
+bool pageTakesMouse(BrowserPane *pane, QPoint at)
+{
+    evaluate(pane, QStringLiteral("window.lorvikMouseSeen = false;"
+                                  "addEventListener('mousemove', () => { window.lorvikMouseSeen = true; },"
+                                  "                 {capture: true, once: true}); 1"));
+    int moves = 0;
+    return waitUntil([&] {
+        // A pointer that stays where it was makes no move: each step goes a pixel aside and back.
+        QTest::mouseMove(pageWidget(pane), at + QPoint(++moves % 2, 0));
+        return evaluate(pane, QStringLiteral("window.lorvikMouseSeen === true")).toBool();
+    });
+}
+
 bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause)
 {
     QSignalSpy finished(pane, &QWebEngineView::loadFinished);

@@ -55,6 +55,11 @@ QWidget *pageWidget(BrowserPane *pane);
 // renderer says its document has the focus (on a busy machine the second comes a little later).
 bool pageHasKeyboard(BrowserPane *pane);
 
+// True once a click sent now at `at` reaches the page. The engine hands a page no input before the
+// page's first frame, which on a busy machine may come after its load finished: this moves the mouse
+// over `at` until the page has seen it move (false when it did not within 20 s).
+bool pageTakesMouse(BrowserPane *pane, QPoint at);
+
 // Does what causes a load (a key, a click, a call), then waits until the pane has finished a load
 // and shows this address.
 bool loadsAfter(BrowserPane *pane, const QUrl &url, const std::function<void()> &cause);

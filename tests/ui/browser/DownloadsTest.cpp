@@ -5,6 +5,7 @@
 #include <Dialogs.h>
 #include <Downloads.h>
 #include <ObjectNames.h>
+#include <ReadingKit.h>
 #include <ReliabilityKit.h>
 #include <UiTestMain.h>
 #include <WebProfile.h>
@@ -297,6 +298,7 @@ void DownloadsTest::savePageWritesTheFile()
     answerSaveDialog(&seen, QStringLiteral("今天的报纸.mhtml"));
     SeenMessageBox told;
     answerNextMessageBox(QMessageBox::Ok, &told, 60000);
+    QVERIFY2(pageTakesMouse(wb(), QPoint(200, 200)), "the page never saw the mouse move over it");
     answerNextMenu(QStringLiteral("保存页面"));
     QTest::mouseClick(wb()->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
 

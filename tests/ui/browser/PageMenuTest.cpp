@@ -97,6 +97,11 @@ QList<SeenItem> PageMenuTest::rightClick(const QPoint &at, const QString &choose
             for (QAction *a : menu->actions())
                 seen->append({a->isSeparator() ? QStringLiteral("-") : a->text(), a->isEnabled()});
         });
+    if (!pageTakesMouse(m_w->wb(), at)) {
+        disconnect(watch);
+        qWarning("the page never saw the mouse move over it");
+        return *seen;
+    }
     answerNextMenu(choose);
     QTest::mouseClick(pageWidget(m_w->wb()), Qt::RightButton, {}, at);
     waitUntil([&] { return !seen->isEmpty() && !QApplication::activePopupWidget(); });

@@ -2,6 +2,7 @@
 #include <Dialogs.h>
 #include <LoadedWindow.h>
 #include <PagePrint.h>
+#include <ReadingKit.h>
 #include <ProgramRun.h>
 #include <TestHttpServer.h>
 #include <UiTestMain.h>
@@ -115,9 +116,11 @@ bool PrintTest::openPage(const QByteArray &path)
 void PrintTest::savePdfAs(SaveAnswer *seen, const QString &name)
 {
     answerSaveDialog(seen, name);
-    answerNextMenu(QStringLiteral("另存为 PDF…"));
     BrowserPane *wb = m_w->wb();
-    QTest::mouseClick(wb->focusProxy(), Qt::RightButton, {}, QPoint(wb->width() / 2, wb->height() - 30));
+    const QPoint at(wb->width() / 2, wb->height() - 30);
+    QVERIFY2(pageTakesMouse(wb, at), "the page never saw the mouse move over it");
+    answerNextMenu(QStringLiteral("另存为 PDF…"));
+    QTest::mouseClick(wb->focusProxy(), Qt::RightButton, {}, at);
     QTRY_VERIFY_WITH_TIMEOUT(seen->asked, PageTimeoutMs);
 }
 
