@@ -5,32 +5,18 @@
 //
 // With a folder, the view's profile keeps its cookies, storage and disk cache there, as a program
 // that remembers its browsing does; without one it is the engine's default, which keeps nothing.
-// With LORVIK_START_TRACE set it marks its stages on standard error as the program does.
+// With LORVIK_START_TRACE set it marks its stages on standard error, with the program's own marker.
+#include <StartTrace.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <cstdio>
-#include <ctime>
 #include <memory>
 
-namespace {
-
-void traceStart(const char *stage)
-{
-    static const bool on = qEnvironmentVariableIsSet("LORVIK_START_TRACE");
-    if (!on)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(stderr, "start-trace %lld %s\n",
-                 static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000, stage);
-    std::fflush(stderr);
-}
-
-} // namespace
+using lorvik::traceStart;
 
 int main(int argc, char **argv)
 {
