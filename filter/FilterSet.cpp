@@ -364,14 +364,6 @@ namespace {
 
 using Data = FilterSet::Data;
 
-// What the rules ask about the page a request is made from: its host, the hashes of the host and
-// of each parent domain, and where its registrable domain starts.
-struct PageHost
-{
-    QByteArray host; // as encoded, in lower case
-    QVarLengthArray<std::uint64_t, 8> hashes;
-};
-
 void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
 {
     qsizetype p = 0;
@@ -384,33 +376,30 @@ void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
     }
 }
 
-// A page asks for many requests in a row: each thread keeps what it worked out for the hosts of its
-// last pages, found by the host as the address holds it, so that a request to a known page
-// allocates nothing for it.
-PageHost pageHostOf(const QUrl &page)
+using HostText = QVarLengthArray<char, 256>;
+
+// The host of a page as the rules see it: encoded, in lower case. A host in plain ASCII is the one
+// QUrl holds (it stores hosts normalised), copied without allocating; any other takes the long way.
+void writePageHost(const QUrl &page, HostText &out)
 {
-    struct Entry
-    {
-        QString key;
-        PageHost value;
-        bool used = false;
-    };
-    constexpr std::size_t kEntries = 64;
-    thread_local Entry entries[kEntries];
-    const QString key = page.host(QUrl::PrettyDecoded);
-    Entry &e = entries[qHash(key) & (kEntries - 1)];
-    if (e.used && e.key == key)
-        return e.value;
-    e.key = key;
-    e.value.host = page.host(QUrl::FullyEncoded).toLatin1().toLower();
-    e.value.hashes.clear();
-    hostHashes(e.value.host, e.value.hashes);
-    e.used = true;
-    return e.value;
+    out.clear();
+    const QString host = page.host(QUrl::PrettyDecoded);
+    out.resize(host.size());
+    char *to = out.data();
+    for (const QChar c : host) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            const QByteArray encoded = page.host(QUrl::FullyEncoded).toLatin1().toLower();
+            out.clear();
+            out.append(encoded.constData(), encoded.size());
+            return;
+        }
+        *to++ = (u >= 'A' && u <= 'Z') ? char(u - 'A' + 'a') : char(u);
+    }
 }
 
-// One request as the rules see it. What only some rules ask about (third party) is worked out the
-// first time a rule asks.
+// One request as the rules see it. What only some rules ask about (third party, the page's
+// domains) is worked out the first time a rule asks.
 struct Request
 {
     AddressText urlText; // as encoded, without the fragment
@@ -419,20 +408,32 @@ struct Request
     qsizetype hostEnd = 0;
     std::uint32_t type = 0; // its bit
     unsigned typeIndex = 0;
-    PageHost page;
+    HostText pageHostText;
 
     QByteArrayView url() const { return QByteArrayView(urlText.constData(), urlText.size()); }
     QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
     QByteArrayView host() const { return lower().sliced(hostStart, hostEnd - hostStart); }
+    QByteArrayView pageHost() const { return QByteArrayView(pageHostText.constData(), pageHostText.size()); }
     bool thirdParty() const
     {
         if (m_party < 0)
-            m_party = isThirdParty(host(), page.host) ? 1 : 0;
+            m_party = isThirdParty(host(), pageHost()) ? 1 : 0;
         return m_party == 1;
+    }
+    // The hashes of the page's host and of each of its parent domains.
+    const QVarLengthArray<std::uint64_t, 8> &pageDomains() const
+    {
+        if (!m_hashed) {
+            hostHashes(pageHost(), m_pageDomains);
+            m_hashed = true;
+        }
+        return m_pageDomains;
     }
 
 private:
     mutable int m_party = -1;
+    mutable bool m_hashed = false;
+    mutable QVarLengthArray<std::uint64_t, 8> m_pageDomains;
 };
 
 // Where the host lies in an encoded address: after "://" and any user name, before the port.
@@ -477,7 +478,7 @@ void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType
     r.type = typeBit(type);
     r.typeIndex = static_cast<unsigned>(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
-    r.page = pageHostOf(context);
+    writePageHost(context, r.pageHostText);
 }
 
 bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
@@ -487,13 +488,13 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
     // Both parts are sorted: each of the page's few domains is looked up by bisection.
     const std::uint64_t *include = d.domains.data + rule.domains;
     const std::uint64_t *exclude = include + rule.includeCount;
-    for (std::uint64_t h : req.page.hashes) {
+    for (std::uint64_t h : req.pageDomains()) {
         if (std::binary_search(exclude, exclude + rule.excludeCount, h))
             return false;
     }
     if (rule.includeCount == 0)
         return true;
-    for (std::uint64_t h : req.page.hashes) {
+    for (std::uint64_t h : req.pageDomains()) {
         if (std::binary_search(include, include + rule.includeCount, h))
             return true;
     }
@@ -619,13 +620,33 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
     }
 }
 
+// The text of a rule that answers. The same rules answer again and again: each thread keeps the
+// texts of the last ones, so that a verdict shares a string already made instead of decoding a new one.
+QString ruleText(const Data &d, std::uint32_t rule)
+{
+    struct Entry
+    {
+        std::uint64_t set = 0;
+        std::uint32_t rule = 0;
+        QString text;
+    };
+    constexpr unsigned kLog2Entries = 9;
+    thread_local Entry entries[1u << kLog2Entries];
+    Entry &e = entries[(rule * 0x9e3779b1u) >> (32 - kLog2Entries)];
+    if (e.set != d.id || e.rule != rule) {
+        e.text = QString::fromUtf8(d.string(d.rules[rule].text));
+        e.set = d.id;
+        e.rule = rule;
+    }
+    return e.text;
+}
+
 Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
 {
     Verdict v;
     v.decision = decision;
-    const fmt::Rule &r = d.rules[rule];
-    v.rule = QString::fromUtf8(d.string(r.text));
-    v.list = d.listNames[r.list];
+    v.rule = ruleText(d, rule);
+    v.list = d.listNames[d.rules[rule].list];
     return v;
 }
 
@@ -633,14 +654,14 @@ constexpr std::uint32_t kNone = 0xffffffffu;
 
 // The document exception that lets a page through whole, or kNone. A page asks for many requests in
 // a row: each thread keeps the answers for its last few pages.
-std::uint32_t documentException(const Data &d, const QUrl &page, const PageHost &pageHost)
+std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView pageHost)
 {
-    if (d.documentExceptionsByHost && !pageHost.host.contains(':')) {
+    if (d.documentExceptionsByHost && !pageHost.contains(':')) {
         bool listed = false;
         std::uint32_t h = kHostHashStart;
-        for (qsizetype p = pageHost.host.size() - 1; !listed && p >= 0; --p) {
-            h = hostHashStep(h, pageHost.host[p]);
-            if (p == 0 || pageHost.host[p - 1] == '.')
+        for (qsizetype p = pageHost.size() - 1; !listed && p >= 0; --p) {
+            h = hostHashStep(h, pageHost[p]);
+            if (p == 0 || pageHost[p - 1] == '.')
                 listed =
                     std::binary_search(d.documentExceptionHosts.data,
                                        d.documentExceptionHosts.data + d.documentExceptionHosts.count, h);
@@ -718,7 +739,7 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
         return verdictOf(d, exception, Verdict::Allowed);
     // A document exception lets everything through on its pages.
     if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
-        const std::uint32_t pageException = documentException(d, page, req.page);
+        const std::uint32_t pageException = documentException(d, page, req.pageHost());
         if (pageException != kNone)
             return verdictOf(d, pageException, Verdict::Allowed);
     }
