@@ -197,40 +197,13 @@ bool onlyStarsAndSeparators(QByteArrayView p, qsizetype from)
     return true;
 }
 
-} // namespace
-
-bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
+// Pattern from j on against text from i on; haveStar as if a '*' stood just before.
+bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, bool haveStar, bool rightAnchor)
 {
-    if (floating) {
-        // A match can only start where the pattern's leading fixed text stands: jump from one
-        // place of it to the next instead of trying every position.
-        qsizetype fixed = 0;
-        while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
-            ++fixed;
-        if (fixed > 0) {
-            const char first = p[0];
-            const qsizetype last = s.size() - fixed;
-            for (qsizetype at = start; at <= last; ++at) {
-                const void *hit = std::memchr(s.data() + at, first, std::size_t(last - at + 1));
-                if (!hit)
-                    return false;
-                at = static_cast<const char *>(hit) - s.data();
-                if (std::memcmp(s.data() + at, p.data(), std::size_t(fixed)) == 0 &&
-                    globMatch(p, s, at, false, rightAnchor))
-                    return true;
-            }
-            return false;
-        }
-    }
     const qsizetype pn = p.size();
     const qsizetype sn = s.size();
-    qsizetype i = start;
-    qsizetype j = 0;
-    // Where to go on after a mismatch: the pattern just after the last '*', and the text position it
-    // was tried at.
-    bool haveStar = floating;
-    qsizetype starJ = 0;
-    qsizetype starI = start;
+    qsizetype starJ = j;
+    qsizetype starI = i;
     while (true) {
         if (j < pn && p[j] == '*') {
             haveStar = true;
@@ -254,7 +227,48 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
         i = ++starI;
         if (i > sn)
             return false;
+        // Where the text after the '*' starts with a plain character, only its places can match.
+        if (j < pn && p[j] != '^' && p[j] != '*') {
+            const void *hit = std::memchr(s.data() + i, p[j], std::size_t(sn - i));
+            if (!hit)
+                return false;
+            i = starI = static_cast<const char *>(hit) - s.data();
+        }
     }
+}
+
+} // namespace
+
+bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
+{
+    if (!floating)
+        return matchFrom(p, s, start, 0, false, rightAnchor);
+    qsizetype fixed = 0;
+    while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
+        ++fixed;
+    if (fixed == 0)
+        return matchFrom(p, s, start, 0, true, rightAnchor);
+    const char *const text = s.data();
+    const char *const pat = p.data();
+    const qsizetype last = s.size() - fixed;
+    if (last < start)
+        return false;
+    const bool whole = fixed == p.size();
+    if (whole && rightAnchor)
+        return std::memcmp(text + last, pat, std::size_t(fixed)) == 0;
+    const char first = pat[0];
+    const char end = pat[fixed - 1];
+    for (qsizetype at = start; at <= last; ++at) {
+        const void *hit = std::memchr(text + at, first, std::size_t(last - at + 1));
+        if (!hit)
+            return false;
+        at = static_cast<const char *>(hit) - text;
+        if (text[at + fixed - 1] != end || std::memcmp(text + at + 1, pat + 1, std::size_t(fixed - 1)) != 0)
+            continue;
+        if (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor))
+            return true;
+    }
+    return false;
 }
 
 } // namespace lorvik::filter
