@@ -527,11 +527,11 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     const fmt::Rule &rule = d.rules[index];
     if (!(rule.types & req.type))
         return false;
-    if (!domainsAllow(d, rule, req))
-        return false;
-    // Third party asks for the registrable domains of both hosts: it is asked after the cheaper
-    // tests, before only a regular expression, the dearest.
-    const auto partyAllows = [&] {
+    // The tests from the cheapest to the dearest: the address (most rules tried fail there), the
+    // page's domains, third party (the registrable domains of both hosts), a regular expression.
+    const auto restAllows = [&] {
+        if (!domainsAllow(d, rule, req))
+            return false;
         if (rule.flags & fmt::ThirdPartyOnly)
             return req.thirdParty();
         if (rule.flags & fmt::FirstPartyOnly)
@@ -544,12 +544,12 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
         const auto literal = d.regexLiterals.constFind(index);
         if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
             return false;
-        if (!partyAllows())
+        if (!restAllows())
             return false;
         const QRegularExpression re = d.regex(index);
         return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
     }
-    return addressMatches(rule, d.string(rule.pattern), text, req) && partyAllows();
+    return addressMatches(rule, d.string(rule.pattern), text, req) && restAllows();
 }
 
 // Calls f with every rule that may match the request: those under its tokens and its host's

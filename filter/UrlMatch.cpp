@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lorvik::filter {
 
 namespace {
@@ -256,16 +260,32 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
     const bool whole = fixed == p.size();
     if (whole && rightAnchor)
         return std::memcmp(text + last, pat, std::size_t(fixed)) == 0;
+    // A place where the leading text may stand has its first and its last character: sixteen
+    // places are told at once, and only those holding both are compared in full.
     const char first = pat[0];
     const char end = pat[fixed - 1];
-    for (qsizetype at = start; at <= last; ++at) {
-        const void *hit = std::memchr(text + at, first, std::size_t(last - at + 1));
-        if (!hit)
-            return false;
-        at = static_cast<const char *>(hit) - text;
-        if (text[at + fixed - 1] != end || std::memcmp(text + at + 1, pat + 1, std::size_t(fixed - 1)) != 0)
-            continue;
-        if (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor))
+    const auto tryAt = [&](qsizetype at) {
+        return std::memcmp(text + at + 1, pat + 1, std::size_t(fixed - 1)) == 0 &&
+               (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor));
+    };
+    qsizetype at = start;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i ends = _mm_set1_epi8(end);
+    for (; at + 16 <= last + 1; at += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + fixed - 1));
+        unsigned both =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
+        while (both) {
+            if (tryAt(at + __builtin_ctz(both)))
+                return true;
+            both &= both - 1;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (text[at] == first && text[at + fixed - 1] == end && tryAt(at))
             return true;
     }
     return false;
