@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <random>
+
 using namespace lorvik::filter;
 
 namespace {
@@ -242,6 +244,61 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
         const QUrl url(QString::fromUtf8(address));
         EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << address;
     }
+}
+
+// The pattern language read as plainly as it is defined: '*' any run, '^' a separator or the end,
+// any other character itself; from text position i on.
+bool plainMatch(QByteArrayView p, QByteArrayView s, qsizetype i, bool rightAnchor)
+{
+    if (p.isEmpty())
+        return !rightAnchor || i == s.size();
+    if (p[0] == '*') {
+        for (qsizetype k = i; k <= s.size(); ++k) {
+            if (plainMatch(p.sliced(1), s, k, rightAnchor))
+                return true;
+        }
+        return false;
+    }
+    if (p[0] == '^' && i == s.size())
+        return plainMatch(p.sliced(1), s, i, rightAnchor);
+    if (i < s.size() && (p[0] == '^' ? isSeparatorChar(s[i]) : p[0] == s[i]))
+        return plainMatch(p.sliced(1), s, i + 1, rightAnchor);
+    return false;
+}
+
+// The matcher looks for a pattern's leading text many places at a time and skips ahead after a
+// '*': it must agree with the plain reading everywhere, on texts long enough for several of its
+// strides, with the leading text across their edges and its first and last characters apart.
+TEST(FilterGlob, AgreesWithThePlainReadingOfThePatterns)
+{
+    std::mt19937 random(20261213);
+    const QByteArrayView patternChars = "ab/.=*^";
+    const QByteArrayView textChars = "ab/.=x";
+    int matches = 0;
+    for (int n = 0; n < 40000; ++n) {
+        QByteArray pattern;
+        QByteArray text;
+        for (unsigned k = random() % 7; k > 0; --k)
+            pattern += patternChars[random() % patternChars.size()];
+        for (unsigned k = random() % 70; k > 0; --k)
+            text += textChars[random() % textChars.size()];
+        const qsizetype start = qsizetype(random() % (text.size() + 1));
+        const bool rightAnchor = random() % 2;
+        bool expected = false;
+        for (qsizetype k = start; !expected && k <= text.size(); ++k)
+            expected = plainMatch(pattern, text, k, rightAnchor);
+        ASSERT_EQ(globMatch(pattern, text, start, true, rightAnchor), expected)
+            << "floating " << pattern.constData() << " in " << text.constData() << " from " << start
+            << (rightAnchor ? " to the end" : "");
+        ASSERT_EQ(globMatch(pattern, text, start, false, rightAnchor),
+                  plainMatch(pattern, text, start, rightAnchor))
+            << pattern.constData() << " at " << start << " of " << text.constData()
+            << (rightAnchor ? " to the end" : "");
+        matches += expected;
+    }
+    // Both answers came up often enough for the comparison to mean something.
+    EXPECT_GT(matches, 4000);
+    EXPECT_LT(matches, 36000);
 }
 
 // A regular expression rule is tried only on addresses holding the text all its matches hold: that
