@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +24,49 @@ bool appendAscii(AddressText &out, QStringView text)
         *to++ = char(c.unicode());
     }
     return true;
+}
+
+// Characters that QUrl writes the same in a path or query whether decoded for display or fully
+// encoded: letters, digits, "-._~!$&'()*+,;=:@/" and the '%' of the escapes it keeps; '?' in a query.
+struct KeptCharacters
+{
+    bool path[128] = {};
+    bool query[128] = {};
+    constexpr KeptCharacters()
+    {
+        for (char c = 'a'; c <= 'z'; ++c)
+            path[int(c)] = path[int(c - 'a' + 'A')] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            path[int(c)] = true;
+        for (const char c : std::string_view("-._~!$&'()*+,;=:@/%"))
+            path[int(c)] = true;
+        for (int c = 0; c < 128; ++c)
+            query[c] = path[c] || c == '?';
+    }
+};
+constexpr KeptCharacters kKept;
+
+// Appends a path or query as QUrl writes it fully encoded: from its display form when that is the
+// same text (which spares QUrl the encoding), else from the encoded form; false when that is not ASCII.
+bool appendComponent(AddressText &out, const QUrl &url, bool query)
+{
+    const QString pretty = query ? url.query(QUrl::PrettyDecoded) : url.path(QUrl::PrettyDecoded);
+    const qsizetype at = out.size();
+    out.resize(at + pretty.size());
+    char *to = out.data() + at;
+    const bool *const kept = query ? kKept.query : kKept.path;
+    bool same = true;
+    for (const QChar c : pretty) {
+        if (c.unicode() >= 128 || !kept[c.unicode()]) {
+            same = false;
+            break;
+        }
+        *to++ = char(c.unicode());
+    }
+    if (same)
+        return true;
+    out.resize(at);
+    return appendAscii(out, query ? url.query(QUrl::FullyEncoded) : url.path(QUrl::FullyEncoded));
 }
 
 void appendBytes(AddressText &out, QByteArrayView bytes)
@@ -60,11 +104,11 @@ void writeEncodedAddress(const QUrl &url, AddressText &out)
         const int n = std::snprintf(digits, sizeof digits, ":%d", port);
         out.append(digits, n);
     }
-    if (!appendAscii(out, url.path(QUrl::FullyEncoded)))
+    if (!appendComponent(out, url, false))
         return writeTheLongWay(url, out);
     if (url.hasQuery()) {
         out.append('?');
-        if (!appendAscii(out, url.query(QUrl::FullyEncoded)))
+        if (!appendComponent(out, url, true))
             return writeTheLongWay(url, out);
     }
 }

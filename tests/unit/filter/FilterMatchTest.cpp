@@ -244,6 +244,20 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
         const QUrl url(QString::fromUtf8(address));
         EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << address;
     }
+    // Each character alone, as it is and escaped in either case, in the path and in the query: one
+    // that QUrl writes otherwise when encoding must not hide behind another in the same address.
+    QStringList alone;
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        alone.append(QString(QChar(c)));
+    for (int byte = 0; byte < 256; ++byte) {
+        alone.append(QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')));
+        alone.append(QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
+    }
+    alone.append(QStringLiteral("\u00e9"));
+    for (const QString &c : std::as_const(alone)) {
+        const QUrl url(QStringLiteral("http://a.b/x%1y?q%1r").arg(c));
+        EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << c.toStdString();
+    }
 }
 
 // The pattern language read as plainly as it is defined: '*' any run, '^' a separator or the end,
