@@ -571,11 +571,21 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         probes.push_back({&table, hash});
         __builtin_prefetch(&table[hash & std::uint32_t(table.count - 1)]);
     };
-    // The address is in lower case already: a token's plain hash is its case-blind one.
+    // The address is in lower case already: a token's plain hash is its case-blind one, made here
+    // as the token is read (hash32's steps).
     const QByteArrayView text = req.lower();
-    forEachToken(text, [&](qsizetype b, qsizetype len) {
-        ask(d.tokenBuckets, d.tokenPresence, hash32(text.sliced(b, len)));
-    });
+    const char *const chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n;) {
+        if (!isTokenChar(chars[i])) {
+            ++i;
+            continue;
+        }
+        std::uint32_t token = kHostHashStart;
+        do
+            token = hostHashStep(token, chars[i++]);
+        while (i < n && isTokenChar(chars[i]));
+        ask(d.tokenBuckets, d.tokenPresence, token);
+    }
     // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
     QVarLengthArray<std::uint32_t, 16> domains;
     std::uint32_t h = kHostHashStart;
