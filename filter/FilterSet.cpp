@@ -20,6 +20,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lorvik::filter {
 
 namespace fmt = format;
@@ -436,31 +440,64 @@ private:
     mutable QVarLengthArray<std::uint64_t, 8> m_pageDomains;
 };
 
-// Where the host lies in an encoded address: after "://" and any user name, before the port.
+// Where the host lies in an encoded address: after the first "://" and any user name, before the
+// port. The part before the path is read once.
 void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
 {
     start = end = 0;
-    const qsizetype scheme = url.indexOf("://");
-    if (scheme < 0)
+    const char *const t = url.data();
+    const qsizetype n = url.size();
+    qsizetype b = -1;
+    for (qsizetype k = 0; k + 2 < n; ++k) {
+        const void *colon = std::memchr(t + k, ':', std::size_t(n - 2 - k));
+        if (!colon)
+            return;
+        k = static_cast<const char *>(colon) - t;
+        if (t[k + 1] == '/' && t[k + 2] == '/') {
+            b = k + 3;
+            break;
+        }
+    }
+    if (b < 0)
         return;
-    qsizetype b = scheme + 3;
     qsizetype e = b;
-    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
-        ++e;
-    const qsizetype at = url.sliced(b, e - b).lastIndexOf('@');
+    qsizetype at = -1;
+    for (; e < n && t[e] != '/' && t[e] != '?' && t[e] != '#'; ++e) {
+        if (t[e] == '@')
+            at = e;
+    }
     if (at >= 0)
-        b += at + 1;
+        b = at + 1;
     qsizetype hostEnd = e;
-    if (b < e && url[b] == '[') {
-        const qsizetype close = url.sliced(b, e - b).indexOf(']');
-        hostEnd = close >= 0 ? b + close + 1 : e;
-    } else {
-        const qsizetype colon = url.sliced(b, e - b).indexOf(':');
-        if (colon >= 0)
-            hostEnd = b + colon;
+    const char close = (b < e && t[b] == '[') ? ']' : ':';
+    for (qsizetype k = b; k < e; ++k) {
+        if (t[k] == close) {
+            hostEnd = close == ']' ? k + 1 : k;
+            break;
+        }
     }
     start = b;
     end = hostEnd;
+}
+
+// The lower case of ASCII text; other bytes as they are.
+void writeLowerCase(const char *from, qsizetype n, char *to)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, beforeA), _mm_cmplt_epi8(c, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_or_si128(c, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char c = from[i];
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
 }
 
 void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
@@ -468,12 +505,7 @@ void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType
     writeEncodedAddress(request, r.urlText);
     const qsizetype n = r.urlText.size();
     r.lowerText.resize(n);
-    const char *from = r.urlText.constData();
-    char *to = r.lowerText.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = from[i];
-        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
+    writeLowerCase(r.urlText.constData(), n, r.lowerText.data());
     findHost(r.lower(), r.hostStart, r.hostEnd);
     r.type = typeBit(type);
     r.typeIndex = static_cast<unsigned>(type);
