@@ -316,16 +316,28 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
 #if defined(__SSE2__)
     const __m128i firsts = _mm_set1_epi8(first);
     const __m128i ends = _mm_set1_epi8(end);
-    for (; at + 16 <= last + 1; at += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + fixed - 1));
-        unsigned both =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
-        while (both) {
-            if (tryAt(at + __builtin_ctz(both)))
-                return true;
-            both &= both - 1;
+    // The places from base to base + 15 that hold both characters, one bit each.
+    const auto candidates = [&](qsizetype base) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base + fixed - 1));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
+    };
+    if (last >= 15) {
+        for (; at + 15 <= last; at += 16) {
+            for (unsigned both = candidates(at); both; both &= both - 1) {
+                if (tryAt(at + __builtin_ctz(both)))
+                    return true;
+            }
         }
+        // The last places fewer than sixteen: the sixteen that end there, less those already told.
+        if (at <= last) {
+            const qsizetype base = last - 15;
+            for (unsigned both = candidates(base) & (~0u << (at - base)); both; both &= both - 1) {
+                if (tryAt(base + __builtin_ctz(both)))
+                    return true;
+            }
+        }
+        return false;
     }
 #endif
     for (; at <= last; ++at) {
