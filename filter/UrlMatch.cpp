@@ -285,15 +285,38 @@ bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, boo
     }
 }
 
+// How long the pattern's leading text is: up to its first '*' or '^'. Eight characters are read
+// at a time: a byte of w equal to c comes out of (w ^ c...c) as zero, and the lowest marked zero
+// byte of the usual test is a true one.
+qsizetype leadingText(QByteArrayView p)
+{
+    const char *const chars = p.data();
+    const qsizetype n = p.size();
+    qsizetype k = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, chars + k, 8);
+        const std::uint64_t marks = zeroBytes(w ^ (kOnes * '*')) | zeroBytes(w ^ (kOnes * '^'));
+        if (marks)
+            return k + __builtin_ctzll(marks) / 8;
+    }
+#endif
+    while (k < n && chars[k] != '*' && chars[k] != '^')
+        ++k;
+    return k;
+}
+
 } // namespace
 
 bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
 {
     if (!floating)
         return matchFrom(p, s, start, 0, false, rightAnchor);
-    qsizetype fixed = 0;
-    while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
-        ++fixed;
+    const qsizetype fixed = leadingText(p);
     if (fixed == 0)
         return matchFrom(p, s, start, 0, true, rightAnchor);
     const char *const text = s.data();

@@ -4,7 +4,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace lorvik::filter;
 
@@ -261,23 +263,26 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
 }
 
 // The pattern language read as plainly as it is defined: '*' any run, '^' a separator or the end,
-// any other character itself; from text position i on.
-bool plainMatch(QByteArrayView p, QByteArrayView s, qsizetype i, bool rightAnchor)
+// any other character itself. at[j][i]: whether the pattern from j on matches the text from i on.
+std::vector<std::vector<char>> plainMatches(QByteArrayView p, QByteArrayView s, bool rightAnchor)
 {
-    if (p.isEmpty())
-        return !rightAnchor || i == s.size();
-    if (p[0] == '*') {
-        for (qsizetype k = i; k <= s.size(); ++k) {
-            if (plainMatch(p.sliced(1), s, k, rightAnchor))
-                return true;
+    const qsizetype pn = p.size();
+    const qsizetype sn = s.size();
+    std::vector<std::vector<char>> at(std::size_t(pn + 1), std::vector<char>(std::size_t(sn + 2), 0));
+    for (qsizetype i = 0; i <= sn; ++i)
+        at[pn][i] = !rightAnchor || i == sn;
+    for (qsizetype j = pn - 1; j >= 0; --j) {
+        for (qsizetype i = sn; i >= 0; --i) {
+            const bool more = i < sn;
+            if (p[j] == '*')
+                at[j][i] = at[j + 1][i] || (more && at[j][i + 1]);
+            else if (p[j] == '^')
+                at[j][i] = (!more && at[j + 1][i]) || (more && isSeparatorChar(s[i]) && at[j + 1][i + 1]);
+            else
+                at[j][i] = more && p[j] == s[i] && at[j + 1][i + 1];
         }
-        return false;
     }
-    if (p[0] == '^' && i == s.size())
-        return plainMatch(p.sliced(1), s, i, rightAnchor);
-    if (i < s.size() && (p[0] == '^' ? isSeparatorChar(s[i]) : p[0] == s[i]))
-        return plainMatch(p.sliced(1), s, i + 1, rightAnchor);
-    return false;
+    return at;
 }
 
 // The matcher looks for a pattern's leading text many places at a time and skips ahead after a
@@ -286,33 +291,43 @@ bool plainMatch(QByteArrayView p, QByteArrayView s, qsizetype i, bool rightAncho
 TEST(FilterGlob, AgreesWithThePlainReadingOfThePatterns)
 {
     std::mt19937 random(20261213);
-    const QByteArrayView patternChars = "ab/.=*^";
+    // Stars and separators rarer than plain characters, so that leading texts are of every length.
+    const QByteArrayView patternChars = "ab/.=ab/.=ab/.=*^";
     const QByteArrayView textChars = "ab/.=x";
     int matches = 0;
     for (int n = 0; n < 40000; ++n) {
         QByteArray pattern;
         QByteArray text;
-        for (unsigned k = random() % 7; k > 0; --k)
-            pattern += patternChars[random() % patternChars.size()];
         for (unsigned k = random() % 70; k > 0; --k)
             text += textChars[random() % textChars.size()];
+        if (random() % 2 || text.isEmpty()) {
+            for (unsigned k = random() % 20; k > 0; --k)
+                pattern += patternChars[random() % patternChars.size()];
+        } else {
+            // A piece of the text, some of it written as '*' or '^': often a match, not always.
+            const qsizetype from = qsizetype(random() % text.size());
+            pattern = text.mid(from, qsizetype(random() % 20));
+            for (char &c : pattern) {
+                if (random() % 8 == 0)
+                    c = random() % 2 ? '*' : '^';
+            }
+        }
         const qsizetype start = qsizetype(random() % (text.size() + 1));
         const bool rightAnchor = random() % 2;
-        bool expected = false;
-        for (qsizetype k = start; !expected && k <= text.size(); ++k)
-            expected = plainMatch(pattern, text, k, rightAnchor);
+        const std::vector<std::vector<char>> plain = plainMatches(pattern, text, rightAnchor);
+        const bool expected = std::any_of(plain[0].begin() + start, plain[0].begin() + text.size() + 1,
+                                          [](char m) { return m != 0; });
         ASSERT_EQ(globMatch(pattern, text, start, true, rightAnchor), expected)
             << "floating " << pattern.constData() << " in " << text.constData() << " from " << start
             << (rightAnchor ? " to the end" : "");
-        ASSERT_EQ(globMatch(pattern, text, start, false, rightAnchor),
-                  plainMatch(pattern, text, start, rightAnchor))
+        ASSERT_EQ(globMatch(pattern, text, start, false, rightAnchor), plain[0][start] != 0)
             << pattern.constData() << " at " << start << " of " << text.constData()
             << (rightAnchor ? " to the end" : "");
         matches += expected;
     }
     // Both answers came up often enough for the comparison to mean something.
-    EXPECT_GT(matches, 4000);
-    EXPECT_LT(matches, 36000);
+    EXPECT_GT(matches, 5000);
+    EXPECT_LT(matches, 35000);
 }
 
 // A regular expression rule is tried only on addresses holding the text all its matches hold: that
