@@ -603,9 +603,20 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         probes.push_back({&table, hash});
         __builtin_prefetch(&table[hash & std::uint32_t(table.count - 1)]);
     };
+    const QByteArrayView text = req.lower();
+    // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
+    QVarLengthArray<std::uint32_t, 16> domains;
+    std::uint32_t h = kHostHashStart;
+    for (qsizetype p = req.hostEnd - 1; p >= req.hostStart; --p) {
+        h = hostHashStep(h, text[p]);
+        if (p == req.hostStart || text[p - 1] == '.')
+            domains.push_back(h);
+    }
+    // The host table's presence bits are far apart: they are asked for now and read after the tokens.
+    for (std::uint32_t domain : domains)
+        __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
     // The address is in lower case already: a token's plain hash is its case-blind one, made here
     // as the token is read (hash32's steps).
-    const QByteArrayView text = req.lower();
     const char *const chars = text.data();
     for (qsizetype i = 0, n = text.size(); i < n;) {
         if (!isTokenChar(chars[i])) {
@@ -617,14 +628,6 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
             token = hostHashStep(token, chars[i++]);
         while (i < n && isTokenChar(chars[i]));
         ask(d.tokenBuckets, d.tokenPresence, token);
-    }
-    // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
-    QVarLengthArray<std::uint32_t, 16> domains;
-    std::uint32_t h = kHostHashStart;
-    for (qsizetype p = req.hostEnd - 1; p >= req.hostStart; --p) {
-        h = hostHashStep(h, text[p]);
-        if (p == req.hostStart || text[p - 1] == '.')
-            domains.push_back(h);
     }
     for (qsizetype k = domains.size() - 1; k >= 0; --k)
         ask(d.hostBuckets, d.hostPresence, domains[k]);
