@@ -613,8 +613,10 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
             domains.push_back(h);
     }
     // The host table's presence bits are far apart: they are asked for now and read after the tokens.
-    for (std::uint32_t domain : domains)
+    for (std::uint32_t domain : domains) {
         __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
+        __builtin_prefetch(&d.hostBuckets[domain & std::uint32_t(d.hostBuckets.count - 1)]);
+    }
     // The address is in lower case already: a token's plain hash is its case-blind one, made here
     // as the token is read (hash32's steps).
     const char *const chars = text.data();
