@@ -612,13 +612,14 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         if (p == req.hostStart || text[p - 1] == '.')
             domains.push_back(h);
     }
-    // The host table's presence bits are far apart: they are asked for now and read after the tokens.
+    // Their presence bits and slots in the host index lie far apart: they are asked for now and read
+    // after the tokens.
     for (std::uint32_t domain : domains) {
         __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
         __builtin_prefetch(&d.hostBuckets[domain & std::uint32_t(d.hostBuckets.count - 1)]);
     }
     // The address is in lower case already: a token's plain hash is its case-blind one, made here
-    // as the token is read (hash32's steps).
+    // as the token is read (tokenHash's steps).
     const char *const chars = text.data();
     for (qsizetype i = 0, n = text.size(); i < n;) {
         if (!isTokenChar(chars[i])) {

@@ -120,16 +120,6 @@ QByteArray encodedAddress(const QUrl &url)
     return QByteArray(text.constData(), text.size());
 }
 
-std::uint32_t hash32(QByteArrayView s)
-{
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 std::uint64_t hash64(QByteArrayView s)
 {
     std::uint64_t h = 14695981039346656037ull;
