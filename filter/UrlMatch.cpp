@@ -240,6 +240,8 @@ bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, boo
 {
     const qsizetype pn = p.size();
     const qsizetype sn = s.size();
+    // Where to go on after a mismatch: the pattern just after the last '*', and the text position it
+    // was tried at.
     qsizetype starJ = j;
     qsizetype starI = i;
     while (true) {
