@@ -20,6 +20,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lorvik::filter {
 
 namespace fmt = format;
@@ -364,14 +368,6 @@ namespace {
 
 using Data = FilterSet::Data;
 
-// What the rules ask about the page a request is made from: its host, the hashes of the host and
-// of each parent domain, and where its registrable domain starts.
-struct PageHost
-{
-    QByteArray host; // as encoded, in lower case
-    QVarLengthArray<std::uint64_t, 8> hashes;
-};
-
 void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
 {
     qsizetype p = 0;
@@ -384,33 +380,30 @@ void hostHashes(QByteArrayView host, QVarLengthArray<std::uint64_t, 8> &out)
     }
 }
 
-// A page asks for many requests in a row: each thread keeps what it worked out for the hosts of its
-// last pages, found by the host as the address holds it, so that a request to a known page
-// allocates nothing for it.
-PageHost pageHostOf(const QUrl &page)
+using HostText = QVarLengthArray<char, 256>;
+
+// The host of a page as the rules see it: encoded, in lower case. A host in plain ASCII is the one
+// QUrl holds (it stores hosts normalised), copied without allocating; any other takes the long way.
+void writePageHost(const QUrl &page, HostText &out)
 {
-    struct Entry
-    {
-        QString key;
-        PageHost value;
-        bool used = false;
-    };
-    constexpr std::size_t kEntries = 64;
-    thread_local Entry entries[kEntries];
-    const QString key = page.host(QUrl::PrettyDecoded);
-    Entry &e = entries[qHash(key) & (kEntries - 1)];
-    if (e.used && e.key == key)
-        return e.value;
-    e.key = key;
-    e.value.host = page.host(QUrl::FullyEncoded).toLatin1().toLower();
-    e.value.hashes.clear();
-    hostHashes(e.value.host, e.value.hashes);
-    e.used = true;
-    return e.value;
+    out.clear();
+    const QString host = page.host(QUrl::PrettyDecoded);
+    out.resize(host.size());
+    char *to = out.data();
+    for (const QChar c : host) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            const QByteArray encoded = page.host(QUrl::FullyEncoded).toLatin1().toLower();
+            out.clear();
+            out.append(encoded.constData(), encoded.size());
+            return;
+        }
+        *to++ = (u >= 'A' && u <= 'Z') ? char(u - 'A' + 'a') : char(u);
+    }
 }
 
-// One request as the rules see it. What only some rules ask about (third party) is worked out the
-// first time a rule asks.
+// One request as the rules see it. What only some rules ask about (third party, the page's
+// domains) is worked out the first time a rule asks.
 struct Request
 {
     AddressText urlText; // as encoded, without the fragment
@@ -419,47 +412,92 @@ struct Request
     qsizetype hostEnd = 0;
     std::uint32_t type = 0; // its bit
     unsigned typeIndex = 0;
-    PageHost page;
+    HostText pageHostText;
 
     QByteArrayView url() const { return QByteArrayView(urlText.constData(), urlText.size()); }
     QByteArrayView lower() const { return QByteArrayView(lowerText.constData(), lowerText.size()); }
     QByteArrayView host() const { return lower().sliced(hostStart, hostEnd - hostStart); }
+    QByteArrayView pageHost() const { return QByteArrayView(pageHostText.constData(), pageHostText.size()); }
     bool thirdParty() const
     {
         if (m_party < 0)
-            m_party = isThirdParty(host(), page.host) ? 1 : 0;
+            m_party = isThirdParty(host(), pageHost()) ? 1 : 0;
         return m_party == 1;
+    }
+    // The hashes of the page's host and of each of its parent domains.
+    const QVarLengthArray<std::uint64_t, 8> &pageDomains() const
+    {
+        if (!m_hashed) {
+            hostHashes(pageHost(), m_pageDomains);
+            m_hashed = true;
+        }
+        return m_pageDomains;
     }
 
 private:
     mutable int m_party = -1;
+    mutable bool m_hashed = false;
+    mutable QVarLengthArray<std::uint64_t, 8> m_pageDomains;
 };
 
-// Where the host lies in an encoded address: after "://" and any user name, before the port.
+// Where the host lies in an encoded address: after the first "://" and any user name, before the
+// port. The part before the path is read once.
 void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
 {
     start = end = 0;
-    const qsizetype scheme = url.indexOf("://");
-    if (scheme < 0)
+    const char *const t = url.data();
+    const qsizetype n = url.size();
+    qsizetype b = -1;
+    for (qsizetype k = 0; k + 2 < n; ++k) {
+        const void *colon = std::memchr(t + k, ':', std::size_t(n - 2 - k));
+        if (!colon)
+            return;
+        k = static_cast<const char *>(colon) - t;
+        if (t[k + 1] == '/' && t[k + 2] == '/') {
+            b = k + 3;
+            break;
+        }
+    }
+    if (b < 0)
         return;
-    qsizetype b = scheme + 3;
     qsizetype e = b;
-    while (e < url.size() && url[e] != '/' && url[e] != '?' && url[e] != '#')
-        ++e;
-    const qsizetype at = url.sliced(b, e - b).lastIndexOf('@');
+    qsizetype at = -1;
+    for (; e < n && t[e] != '/' && t[e] != '?' && t[e] != '#'; ++e) {
+        if (t[e] == '@')
+            at = e;
+    }
     if (at >= 0)
-        b += at + 1;
+        b = at + 1;
     qsizetype hostEnd = e;
-    if (b < e && url[b] == '[') {
-        const qsizetype close = url.sliced(b, e - b).indexOf(']');
-        hostEnd = close >= 0 ? b + close + 1 : e;
-    } else {
-        const qsizetype colon = url.sliced(b, e - b).indexOf(':');
-        if (colon >= 0)
-            hostEnd = b + colon;
+    const char close = (b < e && t[b] == '[') ? ']' : ':';
+    for (qsizetype k = b; k < e; ++k) {
+        if (t[k] == close) {
+            hostEnd = close == ']' ? k + 1 : k;
+            break;
+        }
     }
     start = b;
     end = hostEnd;
+}
+
+// The lower case of ASCII text; other bytes as they are.
+void writeLowerCase(const char *from, qsizetype n, char *to)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, beforeA), _mm_cmplt_epi8(c, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_or_si128(c, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char c = from[i];
+        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
 }
 
 void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
@@ -467,17 +505,12 @@ void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType
     writeEncodedAddress(request, r.urlText);
     const qsizetype n = r.urlText.size();
     r.lowerText.resize(n);
-    const char *from = r.urlText.constData();
-    char *to = r.lowerText.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = from[i];
-        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
+    writeLowerCase(r.urlText.constData(), n, r.lowerText.data());
     findHost(r.lower(), r.hostStart, r.hostEnd);
     r.type = typeBit(type);
     r.typeIndex = static_cast<unsigned>(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
-    r.page = pageHostOf(context);
+    writePageHost(context, r.pageHostText);
 }
 
 bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
@@ -487,13 +520,13 @@ bool domainsAllow(const Data &d, const fmt::Rule &rule, const Request &req)
     // Both parts are sorted: each of the page's few domains is looked up by bisection.
     const std::uint64_t *include = d.domains.data + rule.domains;
     const std::uint64_t *exclude = include + rule.includeCount;
-    for (std::uint64_t h : req.page.hashes) {
+    for (std::uint64_t h : req.pageDomains()) {
         if (std::binary_search(exclude, exclude + rule.excludeCount, h))
             return false;
     }
     if (rule.includeCount == 0)
         return true;
-    for (std::uint64_t h : req.page.hashes) {
+    for (std::uint64_t h : req.pageDomains()) {
         if (std::binary_search(include, include + rule.includeCount, h))
             return true;
     }
@@ -526,11 +559,11 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
     const fmt::Rule &rule = d.rules[index];
     if (!(rule.types & req.type))
         return false;
-    if (!domainsAllow(d, rule, req))
-        return false;
-    // Third party asks for the registrable domains of both hosts: it is asked after the cheaper
-    // tests, before only a regular expression, the dearest.
-    const auto partyAllows = [&] {
+    // The tests from the cheapest to the dearest: the address (most rules tried fail there), the
+    // page's domains, third party (the registrable domains of both hosts), a regular expression.
+    const auto restAllows = [&] {
+        if (!domainsAllow(d, rule, req))
+            return false;
         if (rule.flags & fmt::ThirdPartyOnly)
             return req.thirdParty();
         if (rule.flags & fmt::FirstPartyOnly)
@@ -543,12 +576,12 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
         const auto literal = d.regexLiterals.constFind(index);
         if (literal != d.regexLiterals.constEnd() && !subject.contains(*literal))
             return false;
-        if (!partyAllows())
+        if (!restAllows())
             return false;
         const QRegularExpression re = d.regex(index);
         return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
     }
-    return addressMatches(rule, d.string(rule.pattern), text, req) && partyAllows();
+    return addressMatches(rule, d.string(rule.pattern), text, req) && restAllows();
 }
 
 // Calls f with every rule that may match the request: those under its tokens and its host's
@@ -570,11 +603,7 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         probes.push_back({&table, hash});
         __builtin_prefetch(&table[hash & std::uint32_t(table.count - 1)]);
     };
-    // The address is in lower case already: a token's plain hash is its case-blind one.
     const QByteArrayView text = req.lower();
-    forEachToken(text, [&](qsizetype b, qsizetype len) {
-        ask(d.tokenBuckets, d.tokenPresence, hash32(text.sliced(b, len)));
-    });
     // The host and then each parent domain: one pass from the host's end gives them all, shortest first.
     QVarLengthArray<std::uint32_t, 16> domains;
     std::uint32_t h = kHostHashStart;
@@ -582,6 +611,26 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         h = hostHashStep(h, text[p]);
         if (p == req.hostStart || text[p - 1] == '.')
             domains.push_back(h);
+    }
+    // Their presence bits and slots in the host index lie far apart: they are asked for now and read
+    // after the tokens.
+    for (std::uint32_t domain : domains) {
+        __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
+        __builtin_prefetch(&d.hostBuckets[domain & std::uint32_t(d.hostBuckets.count - 1)]);
+    }
+    // The address is in lower case already: a token's plain hash is its case-blind one, made here
+    // as the token is read (tokenHash's steps).
+    const char *const chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n;) {
+        if (!isTokenChar(chars[i])) {
+            ++i;
+            continue;
+        }
+        std::uint32_t token = kHostHashStart;
+        do
+            token = hostHashStep(token, chars[i++]);
+        while (i < n && isTokenChar(chars[i]));
+        ask(d.tokenBuckets, d.tokenPresence, token);
     }
     for (qsizetype k = domains.size() - 1; k >= 0; --k)
         ask(d.hostBuckets, d.hostPresence, domains[k]);
@@ -619,13 +668,33 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
     }
 }
 
+// The text of a rule that answers. The same rules answer again and again: each thread keeps the
+// texts of the last ones, so that a verdict shares a string already made instead of decoding a new one.
+QString ruleText(const Data &d, std::uint32_t rule)
+{
+    struct Entry
+    {
+        std::uint64_t set = 0;
+        std::uint32_t rule = 0;
+        QString text;
+    };
+    constexpr unsigned kLog2Entries = 9;
+    thread_local Entry entries[1u << kLog2Entries];
+    Entry &e = entries[(rule * 0x9e3779b1u) >> (32 - kLog2Entries)];
+    if (e.set != d.id || e.rule != rule) {
+        e.text = QString::fromUtf8(d.string(d.rules[rule].text));
+        e.set = d.id;
+        e.rule = rule;
+    }
+    return e.text;
+}
+
 Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
 {
     Verdict v;
     v.decision = decision;
-    const fmt::Rule &r = d.rules[rule];
-    v.rule = QString::fromUtf8(d.string(r.text));
-    v.list = d.listNames[r.list];
+    v.rule = ruleText(d, rule);
+    v.list = d.listNames[d.rules[rule].list];
     return v;
 }
 
@@ -633,14 +702,14 @@ constexpr std::uint32_t kNone = 0xffffffffu;
 
 // The document exception that lets a page through whole, or kNone. A page asks for many requests in
 // a row: each thread keeps the answers for its last few pages.
-std::uint32_t documentException(const Data &d, const QUrl &page, const PageHost &pageHost)
+std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView pageHost)
 {
-    if (d.documentExceptionsByHost && !pageHost.host.contains(':')) {
+    if (d.documentExceptionsByHost && !pageHost.contains(':')) {
         bool listed = false;
         std::uint32_t h = kHostHashStart;
-        for (qsizetype p = pageHost.host.size() - 1; !listed && p >= 0; --p) {
-            h = hostHashStep(h, pageHost.host[p]);
-            if (p == 0 || pageHost.host[p - 1] == '.')
+        for (qsizetype p = pageHost.size() - 1; !listed && p >= 0; --p) {
+            h = hostHashStep(h, pageHost[p]);
+            if (p == 0 || pageHost[p - 1] == '.')
                 listed =
                     std::binary_search(d.documentExceptionHosts.data,
                                        d.documentExceptionHosts.data + d.documentExceptionHosts.count, h);
@@ -718,7 +787,7 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
         return verdictOf(d, exception, Verdict::Allowed);
     // A document exception lets everything through on its pages.
     if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
-        const std::uint32_t pageException = documentException(d, page, req.page);
+        const std::uint32_t pageException = documentException(d, page, req.pageHost());
         if (pageException != kNone)
             return verdictOf(d, pageException, Verdict::Allowed);
     }

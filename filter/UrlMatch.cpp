@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lorvik::filter {
 
@@ -19,6 +24,49 @@ bool appendAscii(AddressText &out, QStringView text)
         *to++ = char(c.unicode());
     }
     return true;
+}
+
+// Characters that QUrl writes the same in a path or query whether decoded for display or fully
+// encoded: letters, digits, "-._~!$&'()*+,;=:@/" and the '%' of the escapes it keeps; '?' in a query.
+struct KeptCharacters
+{
+    bool path[128] = {};
+    bool query[128] = {};
+    constexpr KeptCharacters()
+    {
+        for (char c = 'a'; c <= 'z'; ++c)
+            path[int(c)] = path[int(c - 'a' + 'A')] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            path[int(c)] = true;
+        for (const char c : std::string_view("-._~!$&'()*+,;=:@/%"))
+            path[int(c)] = true;
+        for (int c = 0; c < 128; ++c)
+            query[c] = path[c] || c == '?';
+    }
+};
+constexpr KeptCharacters kKept;
+
+// Appends a path or query as QUrl writes it fully encoded: from its display form when that is the
+// same text (which spares QUrl the encoding), else from the encoded form; false when that is not ASCII.
+bool appendComponent(AddressText &out, const QUrl &url, bool query)
+{
+    const QString pretty = query ? url.query(QUrl::PrettyDecoded) : url.path(QUrl::PrettyDecoded);
+    const qsizetype at = out.size();
+    out.resize(at + pretty.size());
+    char *to = out.data() + at;
+    const bool *const kept = query ? kKept.query : kKept.path;
+    bool same = true;
+    for (const QChar c : pretty) {
+        if (c.unicode() >= 128 || !kept[c.unicode()]) {
+            same = false;
+            break;
+        }
+        *to++ = char(c.unicode());
+    }
+    if (same)
+        return true;
+    out.resize(at);
+    return appendAscii(out, query ? url.query(QUrl::FullyEncoded) : url.path(QUrl::FullyEncoded));
 }
 
 void appendBytes(AddressText &out, QByteArrayView bytes)
@@ -56,11 +104,11 @@ void writeEncodedAddress(const QUrl &url, AddressText &out)
         const int n = std::snprintf(digits, sizeof digits, ":%d", port);
         out.append(digits, n);
     }
-    if (!appendAscii(out, url.path(QUrl::FullyEncoded)))
+    if (!appendComponent(out, url, false))
         return writeTheLongWay(url, out);
     if (url.hasQuery()) {
         out.append('?');
-        if (!appendAscii(out, url.query(QUrl::FullyEncoded)))
+        if (!appendComponent(out, url, true))
             return writeTheLongWay(url, out);
     }
 }
@@ -70,16 +118,6 @@ QByteArray encodedAddress(const QUrl &url)
     AddressText text;
     writeEncodedAddress(url, text);
     return QByteArray(text.constData(), text.size());
-}
-
-std::uint32_t hash32(QByteArrayView s)
-{
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
 }
 
 std::uint64_t hash64(QByteArrayView s)
@@ -197,40 +235,15 @@ bool onlyStarsAndSeparators(QByteArrayView p, qsizetype from)
     return true;
 }
 
-} // namespace
-
-bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
+// Pattern from j on against text from i on; haveStar as if a '*' stood just before.
+bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, bool haveStar, bool rightAnchor)
 {
-    if (floating) {
-        // A match can only start where the pattern's leading fixed text stands: jump from one
-        // place of it to the next instead of trying every position.
-        qsizetype fixed = 0;
-        while (fixed < p.size() && p[fixed] != '*' && p[fixed] != '^')
-            ++fixed;
-        if (fixed > 0) {
-            const char first = p[0];
-            const qsizetype last = s.size() - fixed;
-            for (qsizetype at = start; at <= last; ++at) {
-                const void *hit = std::memchr(s.data() + at, first, std::size_t(last - at + 1));
-                if (!hit)
-                    return false;
-                at = static_cast<const char *>(hit) - s.data();
-                if (std::memcmp(s.data() + at, p.data(), std::size_t(fixed)) == 0 &&
-                    globMatch(p, s, at, false, rightAnchor))
-                    return true;
-            }
-            return false;
-        }
-    }
     const qsizetype pn = p.size();
     const qsizetype sn = s.size();
-    qsizetype i = start;
-    qsizetype j = 0;
     // Where to go on after a mismatch: the pattern just after the last '*', and the text position it
     // was tried at.
-    bool haveStar = floating;
-    qsizetype starJ = 0;
-    qsizetype starI = start;
+    qsizetype starJ = j;
+    qsizetype starI = i;
     while (true) {
         if (j < pn && p[j] == '*') {
             haveStar = true;
@@ -254,7 +267,99 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
         i = ++starI;
         if (i > sn)
             return false;
+        // Where the text after the '*' starts with a plain character, only its places can match.
+        if (j < pn && p[j] != '^' && p[j] != '*') {
+            const void *hit = std::memchr(s.data() + i, p[j], std::size_t(sn - i));
+            if (!hit)
+                return false;
+            i = starI = static_cast<const char *>(hit) - s.data();
+        }
     }
+}
+
+// How long the pattern's leading text is: up to its first '*' or '^'. Eight characters are read
+// at a time: a byte of w equal to c comes out of (w ^ c...c) as zero, and the lowest marked zero
+// byte of the usual test is a true one.
+qsizetype leadingText(QByteArrayView p)
+{
+    const char *const chars = p.data();
+    const qsizetype n = p.size();
+    qsizetype k = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, chars + k, 8);
+        const std::uint64_t marks = zeroBytes(w ^ (kOnes * '*')) | zeroBytes(w ^ (kOnes * '^'));
+        if (marks)
+            return k + __builtin_ctzll(marks) / 8;
+    }
+#endif
+    while (k < n && chars[k] != '*' && chars[k] != '^')
+        ++k;
+    return k;
+}
+
+} // namespace
+
+bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floating, bool rightAnchor)
+{
+    if (!floating)
+        return matchFrom(p, s, start, 0, false, rightAnchor);
+    const qsizetype fixed = leadingText(p);
+    if (fixed == 0)
+        return matchFrom(p, s, start, 0, true, rightAnchor);
+    const char *const text = s.data();
+    const char *const pat = p.data();
+    const qsizetype last = s.size() - fixed;
+    if (last < start)
+        return false;
+    const bool whole = fixed == p.size();
+    if (whole && rightAnchor)
+        return std::memcmp(text + last, pat, std::size_t(fixed)) == 0;
+    // A place where the leading text may stand has its first and its last character: sixteen
+    // places are told at once, and only those holding both are compared in full.
+    const char first = pat[0];
+    const char end = pat[fixed - 1];
+    const auto tryAt = [&](qsizetype at) {
+        return std::memcmp(text + at + 1, pat + 1, std::size_t(fixed - 1)) == 0 &&
+               (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor));
+    };
+    qsizetype at = start;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i ends = _mm_set1_epi8(end);
+    // The places from base to base + 15 that hold both characters, one bit each.
+    const auto candidates = [&](qsizetype base) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base + fixed - 1));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
+    };
+    if (last >= 15) {
+        for (; at + 15 <= last; at += 16) {
+            for (unsigned both = candidates(at); both; both &= both - 1) {
+                if (tryAt(at + __builtin_ctz(both)))
+                    return true;
+            }
+        }
+        // The last places fewer than sixteen: the sixteen that end there, less those already told.
+        if (at <= last) {
+            const qsizetype base = last - 15;
+            for (unsigned both = candidates(base) & (~0u << (at - base)); both; both &= both - 1) {
+                if (tryAt(base + __builtin_ctz(both)))
+                    return true;
+            }
+        }
+        return false;
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (text[at] == first && text[at + fixed - 1] == end && tryAt(at))
+            return true;
+    }
+    return false;
 }
 
 } // namespace lorvik::filter

@@ -31,7 +31,6 @@ QByteArray encodedAddress(const QUrl &url);
 using AddressText = QVarLengthArray<char, 1024>;
 void writeEncodedAddress(const QUrl &url, AddressText &out);
 
-std::uint32_t hash32(QByteArrayView s);
 std::uint64_t hash64(QByteArrayView s);
 // The hash of a token, the same whatever its case.
 std::uint32_t tokenHash(QByteArrayView s);

@@ -4,6 +4,10 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 using namespace lorvik::filter;
 
 namespace {
@@ -53,6 +57,12 @@ const MatchCase kCases[] = {
      "/banner/*/img^"},
     {"separator not a letter", "/banner/*/img^", "https://a.cn/banner/top/imgs", "https://b.cn/", Image, N,
      nullptr},
+    {"star tried again further on", "/banner/*/img^", "https://a.cn/banner/x/imgs/y/img", "https://b.cn/",
+     Image, B, "/banner/*/img^"},
+    {"leading text found again", "/ad/x^", "https://a.cn/ad/xy/ad/x/1.gif", "https://b.cn/", Image, B,
+     "/ad/x^"},
+    {"end anchor after an earlier place", ".swf|", "https://a.cn/a.swf/b.swf", "https://a.cn/", Image, B,
+     ".swf|"},
     {"plain rule inside a word", "adserv", "https://a.cn/myadserver.js", "https://b.cn/", Script, B,
      "adserv"},
     {"plain rule case", "/adframe.", "https://a.cn/ADFRAME.js", "https://b.cn/", Script, B, "/adframe."},
@@ -111,6 +121,10 @@ const MatchCase kCases[] = {
      nullptr},
     {"domain not listed", "/ad.js$domain=a.com|~b.a.com", "https://x.cn/ad.js", "https://a.org/", Script, N,
      nullptr},
+    {"domain of an international page", "/ad.js$domain=中国.cn", "https://x.cn/ad.js", "https://www.中国.cn/",
+     Script, B, "/ad.js$domain=中国.cn"},
+    {"domain of an international page elsewhere", "/ad.js$domain=中国.cn", "https://x.cn/ad.js",
+     "https://www.日本.cn/", Script, N, nullptr},
     {"domain excluded only", "/ad.js$domain=~a.com", "https://x.cn/ad.js", "https://b.org/", Script, B,
      "/ad.js$domain=~a.com"},
     // Resource types.
@@ -207,7 +221,9 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
         "http://a.b/%5B%5D%27%28%29%2A?%5B%5D%27%28%29%2A",
         "http://a.b/%7e%5f%2d%2e?%7e%5f%2d%2e",
         "http://a.b/a b?c d",
-        "http://a.b/%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%5B%5D%2F%3F%25%23?%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%5B%5D%2F%3F%25%23",
+        "http://a.b/"
+        "%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%5B%5D%2F%3F%25%23?%3D%26%2B%3B%40%3A%2C%24%21%27%28%29%2A%"
+        "5B%5D%2F%3F%25%23",
         "http://a.b/a%25zz/%?%%",
         "http://127.0.0.1:8080/x",
         "http://[::1]:8080/x",
@@ -230,6 +246,88 @@ TEST(FilterAddress, IsWrittenAsQUrlEncodesIt)
         const QUrl url(QString::fromUtf8(address));
         EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << address;
     }
+    // Each character alone, as it is and escaped in either case, in the path and in the query: one
+    // that QUrl writes otherwise when encoding must not hide behind another in the same address.
+    QStringList alone;
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        alone.append(QString(QChar(c)));
+    for (int byte = 0; byte < 256; ++byte) {
+        alone.append(QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')));
+        alone.append(QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
+    }
+    alone.append(QStringLiteral("\u00e9"));
+    for (const QString &c : std::as_const(alone)) {
+        const QUrl url(QStringLiteral("http://a.b/x%1y?q%1r").arg(c));
+        EXPECT_EQ(encodedAddress(url), url.toEncoded(QUrl::RemoveFragment)) << c.toStdString();
+    }
+}
+
+// The pattern language read as plainly as it is defined: '*' any run, '^' a separator or the end,
+// any other character itself. at[j][i]: whether the pattern from j on matches the text from i on.
+std::vector<std::vector<char>> plainMatches(QByteArrayView p, QByteArrayView s, bool rightAnchor)
+{
+    const qsizetype pn = p.size();
+    const qsizetype sn = s.size();
+    std::vector<std::vector<char>> at(std::size_t(pn + 1), std::vector<char>(std::size_t(sn + 2), 0));
+    for (qsizetype i = 0; i <= sn; ++i)
+        at[pn][i] = !rightAnchor || i == sn;
+    for (qsizetype j = pn - 1; j >= 0; --j) {
+        for (qsizetype i = sn; i >= 0; --i) {
+            const bool more = i < sn;
+            if (p[j] == '*')
+                at[j][i] = at[j + 1][i] || (more && at[j][i + 1]);
+            else if (p[j] == '^')
+                at[j][i] = (!more && at[j + 1][i]) || (more && isSeparatorChar(s[i]) && at[j + 1][i + 1]);
+            else
+                at[j][i] = more && p[j] == s[i] && at[j + 1][i + 1];
+        }
+    }
+    return at;
+}
+
+// The matcher looks for a pattern's leading text many places at a time and skips ahead after a
+// '*': it must agree with the plain reading everywhere, on texts long enough for several of its
+// strides, with the leading text across their edges and its first and last characters apart.
+TEST(FilterGlob, AgreesWithThePlainReadingOfThePatterns)
+{
+    std::mt19937 random(20261213);
+    // Stars and separators rarer than plain characters, so that leading texts are of every length.
+    const QByteArrayView patternChars = "ab/.=ab/.=ab/.=*^";
+    const QByteArrayView textChars = "ab/.=x";
+    int matches = 0;
+    for (int n = 0; n < 40000; ++n) {
+        QByteArray pattern;
+        QByteArray text;
+        for (unsigned k = random() % 70; k > 0; --k)
+            text += textChars[random() % textChars.size()];
+        if (random() % 2 || text.isEmpty()) {
+            for (unsigned k = random() % 20; k > 0; --k)
+                pattern += patternChars[random() % patternChars.size()];
+        } else {
+            // A piece of the text, some of it written as '*' or '^': often a match, not always.
+            const qsizetype from = qsizetype(random() % text.size());
+            pattern = text.mid(from, qsizetype(random() % 20));
+            for (char &c : pattern) {
+                if (random() % 8 == 0)
+                    c = random() % 2 ? '*' : '^';
+            }
+        }
+        const qsizetype start = qsizetype(random() % (text.size() + 1));
+        const bool rightAnchor = random() % 2;
+        const std::vector<std::vector<char>> plain = plainMatches(pattern, text, rightAnchor);
+        const bool expected = std::any_of(plain[0].begin() + start, plain[0].begin() + text.size() + 1,
+                                          [](char m) { return m != 0; });
+        ASSERT_EQ(globMatch(pattern, text, start, true, rightAnchor), expected)
+            << "floating " << pattern.constData() << " in " << text.constData() << " from " << start
+            << (rightAnchor ? " to the end" : "");
+        ASSERT_EQ(globMatch(pattern, text, start, false, rightAnchor), plain[0][start] != 0)
+            << pattern.constData() << " at " << start << " of " << text.constData()
+            << (rightAnchor ? " to the end" : "");
+        matches += expected;
+    }
+    // Both answers came up often enough for the comparison to mean something.
+    EXPECT_GT(matches, 5000);
+    EXPECT_LT(matches, 35000);
 }
 
 // A regular expression rule is tried only on addresses holding the text all its matches hold: that
