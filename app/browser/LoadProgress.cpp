@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 namespace lorvik {
 
@@ -37,7 +39,13 @@ LoadProgress::LoadProgress(BrowserPane *page, QWidget *window, PaneHost *host) :
     m_loading->hide();
     host->addTitleRowItem(m_loading);
 
-    connect(page, &QWebEngineView::loadStarted, this, &LoadProgress::handleLoadStarted);
+    connect(page->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &load) {
+        // A page the program writes itself (the reader view, the blocked page) is there at once: a
+        // line and a text shown and hidden again would only cost the window two more pictures.
+        if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+            load.url().scheme() != QLatin1String("data"))
+            handleLoadStarted();
+    });
     connect(page, &QWebEngineView::loadProgress, this, &LoadProgress::handleLoadProgress);
     connect(page, &QWebEngineView::loadFinished, this, &LoadProgress::handleLoadFinished);
 }

@@ -155,6 +155,7 @@ const char *const StepNames[StepCount] = {
 
 struct Figures
 {
+    int sameProcess = 0; // rounds whose reader page stayed in the newspaper's page process
     std::vector<double> filled;
     std::vector<double> painted;
     std::vector<double> steps[StepCount];
@@ -282,6 +283,7 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
         });
         const QMetaObject::Connection filledAt = QObject::connect(
             reader, &ReaderMode::readerShown, [&] { at[Filled] = clock.nsecsElapsed() / 1e6; });
+        const qint64 newspaperProcess = wb->page()->renderProcessPid();
         clock.start();
         QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
         const bool filled = runUntil([&] { return shown.size() > 0; });
@@ -291,6 +293,7 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
         if (!filled)
             return false;
         figures.filled.push_back(at[Filled]);
+        figures.sameProcess += wb->page()->renderProcessPid() == newspaperProcess;
         if (!runUntil([&] { return readerViewOnScreen(wb); }))
             return false;
         at[Painted] = clock.nsecsElapsed() / 1e6;
@@ -373,6 +376,8 @@ int main(int argc, char **argv)
         print("F9 to the reader view on screen", figures.painted);
         for (int step = 0; step < StepCount; ++step)
             print(StepNames[step], figures.steps[step]);
+        std::printf("  the reader page in the newspaper's page process in %d of %zu rounds\n",
+                    figures.sameProcess, figures.filled.size());
         if (c.path != "/big" && !measureFinder(window, server.url(c.path), c.rounds)) {
             std::fprintf(stderr, "%s: the finder did not answer\n", c.name);
             return 1;

@@ -11,6 +11,23 @@
     return { ok: false, reason: reason };
   }
 
+  // Readability and its quick test ask every element's inline style whether it hides the element.
+  // Reading element.style makes the engine build a style object for each element, and the first of
+  // them in a page's process costs several milliseconds more. Only an inline style that names "none"
+  // or "hidden" (or escapes a character, which could spell them) can hide an element: the check
+  // given is asked about those, and the others get the same answer from their attributes alone.
+  var MayHide = /none|hidden|\\/i;
+  function withoutStyleObjects(visible) {
+    return function (node) {
+      var style = node.getAttribute('style');
+      if (style && MayHide.test(style))
+        return visible.call(this, node);
+      return !node.hasAttribute('hidden') &&
+             (node.getAttribute('aria-hidden') !== 'true' ||
+              !!(node.className && node.className.includes && node.className.includes('fallback-image')));
+    };
+  }
+
   // A Chinese character carries about as much as two Latin letters. Readability's test for an article
   // counts characters, so for a page in Chinese (or Japanese, or Korean) a paragraph needs half as
   // many of them, and the score, the sum of square roots of the lengths beyond that minimum, half as
@@ -27,9 +44,10 @@
       var latinCount = latin ? latin.length : 0;
       wide = cjkCount > 0 && cjkCount * 2 > latinCount;
     }
+    var visibilityChecker = withoutStyleObjects(isNodeVisible);
     if (wide)
-      return { minContentLength: 70, minScore: 20 / Math.SQRT2 };
-    return { minContentLength: 140, minScore: 20 };
+      return { minContentLength: 70, minScore: 20 / Math.SQRT2, visibilityChecker: visibilityChecker };
+    return { minContentLength: 140, minScore: 20, visibilityChecker: visibilityChecker };
   }
 
   // Readability takes the article's title from the page's title, dropping the site's name only when the
@@ -55,6 +73,7 @@
     if (!isProbablyReaderable(doc, readerableOptions(doc, limits.sampleChars)))
       return refuse('not an article');
 
+    Readability.prototype._isProbablyVisible = withoutStyleObjects(Readability.prototype._isProbablyVisible);
     var article = new Readability(doc.cloneNode(true), { maxElemsToParse: limits.maxElements }).parse();
     if (!article || !article.content)
       return refuse('no article found');
