@@ -618,20 +618,7 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
         __builtin_prefetch(&d.hostBuckets[domain & std::uint32_t(d.hostBuckets.count - 1)]);
     }
-    // The address is in lower case already: a token's plain hash is its case-blind one, made here
-    // as the token is read (tokenHash's steps).
-    const char *const chars = text.data();
-    for (qsizetype i = 0, n = text.size(); i < n;) {
-        if (!isTokenChar(chars[i])) {
-            ++i;
-            continue;
-        }
-        std::uint32_t token = kHostHashStart;
-        do
-            token = hostHashStep(token, chars[i++]);
-        while (i < n && isTokenChar(chars[i]));
-        ask(d.tokenBuckets, d.tokenPresence, token);
-    }
+    forEachTokenHash(text, [&](std::uint32_t token) { ask(d.tokenBuckets, d.tokenPresence, token); });
     for (qsizetype k = domains.size() - 1; k >= 0; --k)
         ask(d.hostBuckets, d.hostPresence, domains[k]);
 

@@ -132,13 +132,9 @@ std::uint64_t hash64(QByteArrayView s)
 
 std::uint32_t tokenHash(QByteArrayView s)
 {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
+    std::uint32_t h = kHostHashStart;
+    for (char c : s)
+        h = hostHashStep(h, (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
     return h;
 }
 

@@ -70,6 +70,24 @@ template <typename F> void forEachToken(QByteArrayView text, F &&f)
     }
 }
 
+// The hash of each token of text already in lower case, the one tokenHash gives, made as the token
+// is read.
+template <typename F> void forEachTokenHash(QByteArrayView lowerText, F &&f)
+{
+    const char *const chars = lowerText.data();
+    for (qsizetype i = 0, n = lowerText.size(); i < n;) {
+        if (!isTokenChar(chars[i])) {
+            ++i;
+            continue;
+        }
+        std::uint32_t token = kHostHashStart;
+        do
+            token = hostHashStep(token, chars[i++]);
+        while (i < n && isTokenChar(chars[i]));
+        f(token);
+    }
+}
+
 } // namespace lorvik::filter
 
 namespace lorvik::filter {
