@@ -6,12 +6,14 @@
 // finder's answer, the reader page asked for (after the conversion, for the traditional article), its
 // address in the pane, loaded, the article sent to it (only a page too long to come whole), filled,
 // and on screen. Last, the finder's script alone in the page, the same text as the program gives it
-// and a text new each time (what compiling it costs), and its parts timed in the page.
+// and a text new each time (what compiling it costs), then once in each of new pages of the site,
+// and its parts timed in the page.
 // Prints the median, the fastest and the slowest of several rounds; asserts nothing.
 //
 // It waits in the event loop the way the program runs (QEventLoop::exec), not with QTest's waiting,
 // which sleeps between its turns of the loop and so slows down every step the browser engine takes
-// on the main thread.
+// on the main thread. From F9 to the filled reader page nothing but the program's own signal ends the
+// wait; only what has no signal (the picture on screen) is looked for on a timer.
 //
 //   xvfb-run -a build/bin/bench_reader [/article /portal /traditional /big]
 //   (as root also QTWEBENGINE_DISABLE_SANDBOX=1)
@@ -28,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace lorvik;
@@ -122,9 +124,10 @@ QByteArray traditionalPortalPage(qsizetype bytes)
                     "</div>" + columns + portalBottom());
 }
 
-// Runs the event loop until the condition holds, looked at every millisecond; false after the
-// timeout.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = TimeoutMs)
+// Runs the event loop until the condition holds, looked at every `everyMs` milliseconds; false after
+// the timeout. Only for what has no signal: a timer of a millisecond wakes the main thread, where the
+// engine's own tasks run too, a thousand times a second.
+bool runUntil(const std::function<bool()> &done, int everyMs = 1, int timeoutMs = TimeoutMs)
 {
     if (done())
         return true;
@@ -134,10 +137,29 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = TimeoutMs)
         if (done())
             loop.quit();
     });
-    check.start(1);
+    check.start(everyMs);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return done();
+}
+
+// Runs the event loop until sender emits signal, as the program's own loop runs: nothing else wakes
+// it. False after the timeout.
+template <typename Sender, typename Signal>
+bool runUntilEmitted(Sender *sender, Signal signal, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    bool emitted = false;
+    const QMetaObject::Connection quit = QObject::connect(sender, signal, &loop, [&] {
+        emitted = true;
+        loop.quit();
+    });
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    start();
+    if (!emitted)
+        loop.exec();
+    QObject::disconnect(quit);
+    return emitted;
 }
 
 // Steps of the way, each from the end of the one before.
@@ -156,6 +178,7 @@ const char *const StepNames[StepCount] = {
 struct Figures
 {
     int sameProcess = 0; // rounds whose reader page stayed in the newspaper's page process
+    int newProcess = 0;  // rounds whose newspaper's page came in a process new to it
     std::vector<double> filled;
     std::vector<double> painted;
     std::vector<double> steps[StepCount];
@@ -191,6 +214,29 @@ QString resource(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Lets the page settle, as a reader would before pressing F9.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs script in the page's world and waits for its answer; nothing after the timeout.
+std::optional<QVariant> runScript(BrowserPane *wb, const QString &script, quint32 world)
+{
+    std::optional<QVariant> answer;
+    QEventLoop loop;
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    wb->page()->runJavaScript(script, world, [&](const QVariant &value) {
+        answer = value;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return answer;
+}
+
 // The finder's script alone, run in the page as the reader mode runs it (Readability, the cleaning,
 // the finder), the same text each time, as the program gives it, and then with a different last
 // line each time, which the engine has to compile anew: what compiling it costs on each F9.
@@ -210,16 +256,31 @@ bool measureFinder(frmMain &window, const QUrl &url, int rounds)
     for (const bool anew : {false, true}) {
         std::vector<double> ms;
         for (int round = 0; round < rounds; ++round) {
-            bool answered = false;
             QElapsedTimer clock;
             clock.start();
-            wb->page()->runJavaScript(anew ? script + QStringLiteral("\n// %1").arg(round) : script, World,
-                                      [&](const QVariant &) { answered = true; });
-            if (!runUntil([&] { return answered; }))
+            if (!runScript(wb, anew ? script + QStringLiteral("\n// %1").arg(round) : script, World))
                 return false;
             ms.push_back(clock.nsecsElapsed() / 1e6);
         }
         print(anew ? "  the finder alone, compiled anew" : "  the finder alone, the same script", ms);
+    }
+    // Then once in each of new pages of the site, in the process that showed the site before: the
+    // engine's cache of compiled scripts holds the finder, the page's script world is new.
+    {
+        std::vector<double> ms;
+        for (int round = 0; round < rounds; ++round) {
+            const QUrl next(url.toString() + QStringLiteral("?round=%1").arg(round));
+            wb->Navigate(next.toString());
+            if (!pageIsShown(wb, next))
+                return false;
+            settle();
+            QElapsedTimer clock;
+            clock.start();
+            if (!runScript(wb, script, World))
+                return false;
+            ms.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        print("  the finder alone, first in a new page", ms);
     }
     // The finder's own parts, timed in the page: the quick test, the copy of the page, Readability's
     // reading of the copy, and the rebuilding of what it found.
@@ -241,9 +302,9 @@ bool measureFinder(frmMain &window, const QUrl &url, int rounds)
                                      "    the rebuilding"};
     std::vector<double> partMs[4];
     for (int round = 0; round < rounds; ++round) {
-        QVariantList answer;
-        wb->page()->runJavaScript(parts, World, [&](const QVariant &value) { answer = value.toList(); });
-        if (!runUntil([&] { return !answer.isEmpty(); }) || answer.size() != 4)
+        const std::optional<QVariant> answered = runScript(wb, parts, World);
+        const QVariantList answer = answered ? answered->toList() : QVariantList();
+        if (answer.size() != 4)
             return false;
         for (int part = 0; part < 4; ++part)
             partMs[part].push_back(answer[part].toDouble());
@@ -257,15 +318,13 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
 {
     auto *wb = window.findChild<BrowserPane *>(QStringLiteral("wb"));
     auto *reader = window.findChild<ReaderMode *>(QStringLiteral("readerMode"));
+    qint64 lastProcess = -1;
     for (int round = 0; round < rounds; ++round) {
         wb->Navigate(url.toString());
         if (!pageIsShown(wb, url))
             return false;
-        QElapsedTimer settle; // let the page settle, as a reader would before pressing F9
-        settle.start();
-        runUntil([&] { return settle.elapsed() >= 300; });
+        settle();
 
-        QSignalSpy shown(reader, &ReaderMode::readerShown);
         QElapsedTimer clock;
         double at[StepCount];
         std::fill(std::begin(at), std::end(at), -1.0);
@@ -284,9 +343,12 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
         const QMetaObject::Connection filledAt = QObject::connect(
             reader, &ReaderMode::readerShown, [&] { at[Filled] = clock.nsecsElapsed() / 1e6; });
         const qint64 newspaperProcess = wb->page()->renderProcessPid();
-        clock.start();
-        QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
-        const bool filled = runUntil([&] { return shown.size() > 0; });
+        figures.newProcess += newspaperProcess != lastProcess;
+        lastProcess = newspaperProcess;
+        const bool filled = runUntilEmitted(reader, &ReaderMode::readerShown, [&] {
+            clock.start();
+            QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
+        });
         QObject::disconnect(steps);
         QObject::disconnect(filledAt);
         QObject::disconnect(committedAt);
@@ -294,7 +356,8 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
             return false;
         figures.filled.push_back(at[Filled]);
         figures.sameProcess += wb->page()->renderProcessPid() == newspaperProcess;
-        if (!runUntil([&] { return readerViewOnScreen(wb); }))
+        // Each look copies the view's picture back from the graphics: every 4 ms, not every 1.
+        if (!runUntil([&] { return readerViewOnScreen(wb); }, 4))
             return false;
         at[Painted] = clock.nsecsElapsed() / 1e6;
         figures.painted.push_back(at[Painted]);
@@ -378,6 +441,11 @@ int main(int argc, char **argv)
             print(StepNames[step], figures.steps[step]);
         std::printf("  the reader page in the newspaper's page process in %d of %zu rounds\n",
                     figures.sameProcess, figures.filled.size());
+        // Leaving the reader page (an address of the program's own) for the newspaper's is a change of
+        // site, which the engine answers with a new process: each round's F9 is then the first in its
+        // process, as a reader's first F9 on a site is, and the finder's script is compiled anew.
+        std::printf("  the newspaper's page in a process new to it in %d of %zu rounds\n", figures.newProcess,
+                    figures.filled.size());
         if (c.path != "/big" && !measureFinder(window, server.url(c.path), c.rounds)) {
             std::fprintf(stderr, "%s: the finder did not answer\n", c.name);
             return 1;
