@@ -2,6 +2,7 @@
 
 #include "FilterFormat.h"
 #include "FilterLog.h"
+#include "PerThreadTable.h"
 #include "RegistrableDomain.h"
 #include "UrlMatch.h"
 
@@ -666,7 +667,7 @@ QString ruleText(const Data &d, std::uint32_t rule)
         QString text;
     };
     constexpr unsigned kLog2Entries = 9;
-    thread_local Entry entries[1u << kLog2Entries];
+    Entry *const entries = perThreadTable<Entry, 1u << kLog2Entries>();
     Entry &e = entries[(rule * 0x9e3779b1u) >> (32 - kLog2Entries)];
     if (e.set != d.id || e.rule != rule) {
         e.text = QString::fromUtf8(d.string(d.rules[rule].text));
@@ -711,7 +712,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView 
         std::uint32_t rule = kNone;
     };
     constexpr std::size_t kMemos = 256;
-    thread_local Memo memos[kMemos];
+    Memo *const memos = perThreadTable<Memo, kMemos>();
     Memo &m = memos[qHash(page) & (kMemos - 1)];
     if (m.set == d.id && m.page == page)
         return m.rule;

@@ -1,5 +1,6 @@
 #include "RegistrableDomain.h"
 
+#include "PerThreadTable.h"
 #include "UrlMatch.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ qsizetype registrableDomainStart(QByteArrayView host)
         qsizetype start = -1;
     };
     constexpr std::size_t kEntries = 4096;
-    thread_local Entry cache[kEntries];
+    Entry *const cache = perThreadTable<Entry, kEntries>();
     const std::uint64_t hash = hash64(host);
     Entry &e = cache[(hash ^ (hash >> 32)) & (kEntries - 1)];
     if (e.start >= 0 && e.hash == hash && e.host == host)
