@@ -11,7 +11,7 @@
 // A program started for a measurement, in the given folder and environment: the constructor returns
 // once its first top-level window is visible (or after a minute), and the destructor kills it. Its
 // standard error goes to errorFile when one is given (discarded otherwise), where stages() finds the
-// lines its start-up trace wrote. Needs a display and xdotool.
+// lines its start-up trace wrote. Needs a display without a window manager (as xvfb-run gives).
 class ProgramStart
 {
 public:

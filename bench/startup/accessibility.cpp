@@ -1,5 +1,6 @@
 // What the program's start costs with and without an assistive technology, in a session bus and an
-// accessibility bus of the benchmark's own. Needs a display (run it under xvfb-run) and xdotool.
+// accessibility bus of the benchmark's own. Needs a display without a window manager (run it under
+// xvfb-run).
 //
 //   bench_startup_accessibility [runs]
 //

@@ -1,16 +1,20 @@
 // Start-up time and peak memory of the program beside the floor (a minimal program with one web
 // view), measured in the same run. The program keeps its browsing in webdata, which costs it some
 // start-up; it is measured beside the plain floor, whose profile keeps nothing, and beside the floor
-// given a persistent profile too, and both ratios are printed. Those that keep data start on what an
-// earlier run left. Needs a display (run it under xvfb-run) and xdotool.
+// given a persistent profile too, and both ratios are printed. Last beside the persistent floor whose
+// window also shows what the program's window shows besides its view (a banner view and Chinese text
+// in both faces): what is left against that one is the program's own start, not what it shows.
+// Those that keep data start on what an earlier run left. Needs a display without a window manager
+// (run it under xvfb-run).
 //
 //   bench_startup [runs]
 //
-// Time: from starting the process to its first visible top-level window, polled every 5 ms.
+// Time: from starting the process to the mapping of its first top-level window, which the X server
+// reports as it happens (nothing polls the display while the programs start).
 // Memory: the main process's peak resident size (VmHWM) two seconds after the window showed.
 // Stages: each program marks the end of its start-up's stages (LORVIK_START_TRACE); the median time
-// from the start to each mark is printed, for the program and the floor with a persistent profile,
-// so that where the program's extra time goes can be read off.
+// from the start to each mark is printed, for the program and the two floors with a persistent
+// profile, so that where the program's extra time goes can be read off.
 #include "ProgramStart.h"
 
 #include <QCoreApplication>
@@ -107,12 +111,14 @@ int main(int argc, char **argv)
 
     const QStringList plain;
     const QStringList persistent{folder.filePath(QStringLiteral("floordata"))};
+    const QStringList shown{QStringLiteral("--chinese-two-views"), folder.filePath(QStringLiteral("shownfloordata"))};
     // One start of each that keeps data, not measured: every measured start finds what a run before
     // it left, as a reader's second start does.
     measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path());
+    measure(QStringLiteral(FLOOR_PROGRAM), shown, folder.path());
     measure(lorvik, plain, folder.path());
-    std::vector<double> lorvikMs, lorvikMiB, floorMs, floorMiB, keptMs, keptMiB;
-    StageTimes lorvikStages, keptStages;
+    std::vector<double> lorvikMs, lorvikMiB, floorMs, floorMiB, keptMs, keptMiB, shownMs, shownMiB;
+    StageTimes lorvikStages, keptStages, shownStages;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so that all see the same state of the machine.
         const Sample f = measure(QStringLiteral(FLOOR_PROGRAM), plain, folder.path());
@@ -122,13 +128,17 @@ int main(int argc, char **argv)
         keptMs.push_back(k.ms);
         keptMiB.push_back(k.peakMiB);
         keptStages.add(k);
+        const Sample w = measure(QStringLiteral(FLOOR_PROGRAM), shown, folder.path());
+        shownMs.push_back(w.ms);
+        shownMiB.push_back(w.peakMiB);
+        shownStages.add(w);
         const Sample l = measure(lorvik, plain, folder.path());
         lorvikMs.push_back(l.ms);
         lorvikMiB.push_back(l.peakMiB);
         lorvikStages.add(l);
     }
-    const double lt = median(lorvikMs), ft = median(floorMs), kt = median(keptMs);
-    const double lm = median(lorvikMiB), fm = median(floorMiB), km = median(keptMiB);
+    const double lt = median(lorvikMs), ft = median(floorMs), kt = median(keptMs), wt = median(shownMs);
+    const double lm = median(lorvikMiB), fm = median(floorMiB), km = median(keptMiB), wm = median(shownMiB);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
     std::printf("start-up, median of %d runs; lorvik keeps its browsing in webdata\n", runs);
     std::printf("                   lorvik        floor         floor, persistent profile\n");
@@ -138,7 +148,11 @@ int main(int argc, char **argv)
                 ratio(lm, fm));
     std::printf("  lorvik / floor, persistent profile time %.2f   memory %.2f\n", ratio(lt, kt),
                 ratio(lm, km));
+    std::printf("  floor, persistent profile, with a banner view and Chinese text:  %.1f ms  %.1f MiB\n", wt,
+                wm);
+    std::printf("  lorvik / that floor                time %.2f   memory %.2f\n", ratio(lt, wt), ratio(lm, wm));
     lorvikStages.print("lorvik");
     keptStages.print("floor, persistent profile");
+    shownStages.print("floor, persistent profile, with a banner view and Chinese text");
     return 0;
 }
