@@ -54,6 +54,18 @@ void addChineseTwoViews(QWidget *window, QWebEngineView *view, QWebEngineProfile
     column->addLayout(row, 1);
 }
 
+// Shows the window at the size of the program's and runs until it closes.
+int showAndRun(QApplication &app, QWidget &window)
+{
+    window.setWindowTitle(QStringLiteral("floor"));
+    window.resize(945, 574);
+    traceStart("view");
+    window.show();
+    traceStart("shown");
+    QTimer::singleShot(0, [] { traceStart("event loop"); });
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,23 +91,11 @@ int main(int argc, char **argv)
             view->setPage(new QWebEnginePage(profile.get(), view));
         view->setHtml(QStringLiteral("<html><body><h1>floor</h1></body></html>"));
         addChineseTwoViews(&window, view, profile.get());
-        window.setWindowTitle(QStringLiteral("floor"));
-        window.resize(945, 574);
-        traceStart("view");
-        window.show();
-        traceStart("shown");
-        QTimer::singleShot(0, [] { traceStart("event loop"); });
-        return app.exec();
+        return showAndRun(app, window);
     }
     QWebEngineView view;
     if (profile)
         view.setPage(new QWebEnginePage(profile.get(), &view));
-    view.setWindowTitle(QStringLiteral("floor"));
     view.setHtml(QStringLiteral("<html><body><h1>floor</h1></body></html>"));
-    view.resize(945, 574);
-    traceStart("view");
-    view.show();
-    traceStart("shown");
-    QTimer::singleShot(0, [] { traceStart("event loop"); });
-    return app.exec();
+    return showAndRun(app, view);
 }
