@@ -143,23 +143,20 @@ bool runUntil(const std::function<bool()> &done, int everyMs = 1, int timeoutMs 
     return done();
 }
 
-// Runs the event loop until sender emits signal, as the program's own loop runs: nothing else wakes
-// it. False after the timeout.
-template <typename Sender, typename Signal>
-bool runUntilEmitted(Sender *sender, Signal signal, const std::function<void()> &start)
+// Calls start with a function to call when what it started is done, and runs the event loop until
+// then, as the program's own loop runs: nothing else wakes it. False after the timeout.
+bool runUntilDone(const std::function<void(const std::function<void()> &done)> &start)
 {
     QEventLoop loop;
-    bool emitted = false;
-    const QMetaObject::Connection quit = QObject::connect(sender, signal, &loop, [&] {
-        emitted = true;
+    bool finished = false;
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    start([&] {
+        finished = true;
         loop.quit();
     });
-    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    start();
-    if (!emitted)
+    if (!finished)
         loop.exec();
-    QObject::disconnect(quit);
-    return emitted;
+    return finished;
 }
 
 // Steps of the way, each from the end of the one before.
@@ -226,14 +223,12 @@ void settle()
 std::optional<QVariant> runScript(BrowserPane *wb, const QString &script, quint32 world)
 {
     std::optional<QVariant> answer;
-    QEventLoop loop;
-    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    wb->page()->runJavaScript(script, world, [&](const QVariant &value) {
-        answer = value;
-        loop.quit();
+    runUntilDone([&](const std::function<void()> &done) {
+        wb->page()->runJavaScript(script, world, [&answer, done](const QVariant &value) {
+            answer = value;
+            done();
+        });
     });
-    if (!answer)
-        loop.exec();
     return answer;
 }
 
@@ -345,10 +340,13 @@ bool measure(frmMain &window, const QUrl &url, int rounds, Figures &figures)
         const qint64 newspaperProcess = wb->page()->renderProcessPid();
         figures.newProcess += newspaperProcess != lastProcess;
         lastProcess = newspaperProcess;
-        const bool filled = runUntilEmitted(reader, &ReaderMode::readerShown, [&] {
+        QMetaObject::Connection shown;
+        const bool filled = runUntilDone([&](const std::function<void()> &done) {
+            shown = QObject::connect(reader, &ReaderMode::readerShown, reader, done);
             clock.start();
             QTest::keyClick(wb->focusProxy(), Qt::Key_F9);
         });
+        QObject::disconnect(shown);
         QObject::disconnect(steps);
         QObject::disconnect(filledAt);
         QObject::disconnect(committedAt);

@@ -1,7 +1,9 @@
 #include "XWindows.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 
 namespace lorvik::test {
 
@@ -226,6 +228,35 @@ void XWindows::requestClose(xcb_window_t window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(m_conn, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(m_conn);
+}
+
+void XWindows::watchMaps()
+{
+    if (!m_conn)
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+    // A round trip: the server holds the mask before anything the caller starts next can map.
+    Freed<xcb_get_input_focus_reply_t> focus{
+        xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)};
+}
+
+bool XWindows::waitForMappedWindowOf(qint64 pid, QDeadlineTimer deadline)
+{
+    while (m_conn && !xcb_connection_has_error(m_conn)) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn)) {
+            const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+            std::free(event);
+            if (mapped && pidOf(window) == pid)
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        pollfd fd{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+        poll(&fd, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 60000)));
+    }
+    return false;
 }
 
 } // namespace lorvik::test

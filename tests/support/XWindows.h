@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -15,7 +16,8 @@ constexpr xcb_window_t NoWindow = XCB_WINDOW_NONE;
 
 // A look at the X display from outside, the way a window manager sees the programs' windows: the
 // window tree, who owns which window (_NET_WM_PID), what kind of window it is and whether it is on
-// screen. Input goes through xdotool; this only reads, plus the close request a close box sends.
+// screen, and the mapping of top-level windows as the server reports it. Input goes through xdotool;
+// this only reads, plus the close request a close box sends.
 class XWindows
 {
 public:
@@ -48,6 +50,13 @@ public:
 
     // Asks the window to close as its close box would (WM_DELETE_WINDOW).
     void requestClose(xcb_window_t window);
+
+    // From now on the server reports every window mapped on the root (SubstructureNotify).
+    void watchMaps();
+    // Sleeps until the server reports a window of pid mapped on the root since watchMaps, so nothing
+    // polls the display meanwhile; false once the deadline passes. Without a window manager (xvfb-run
+    // has none) a top-level window is a child of the root.
+    bool waitForMappedWindowOf(qint64 pid, QDeadlineTimer deadline);
 
 private:
     qint64 pidOf(xcb_window_t window);
