@@ -37,8 +37,15 @@ struct Sample
     std::vector<std::pair<QString, double>> stages;
 };
 
-// The marks of many starts of one program: each stage's times, the stages in the order marked.
-class StageTimes
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Many starts of one program: the time to its window, its peak memory, and each stage's times, the
+// stages in the order marked.
+class Starts
 {
 public:
     void add(const Sample &sample)
@@ -49,13 +56,17 @@ public:
             m_times[stage].push_back(ms);
         }
         m_window.push_back(sample.ms);
+        m_peakMiB.push_back(sample.peakMiB);
     }
-    void print(const char *heading) const;
+    double windowMs() const { return median(m_window); }
+    double peakMiB() const { return median(m_peakMiB); }
+    void printStages(const char *heading) const;
 
 private:
     std::vector<QString> m_order;
     std::map<QString, std::vector<double>> m_times;
     std::vector<double> m_window;
+    std::vector<double> m_peakMiB;
 };
 
 Sample measure(const QString &program, const QStringList &arguments, const QString &folder)
@@ -72,13 +83,7 @@ Sample measure(const QString &program, const QStringList &arguments, const QStri
     return {started.windowMs(), statusMiB(started.pid(), "VmHWM:"), started.stages()};
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void StageTimes::print(const char *heading) const
+void Starts::printStages(const char *heading) const
 {
     std::printf("\n%s: median ms from the start to the end of each stage (step from the one before)\n",
                 heading);
@@ -88,7 +93,7 @@ void StageTimes::print(const char *heading) const
         std::printf("  %8.1f  %+7.1f  %s\n", at, at - before, qPrintable(stage));
         before = at;
     }
-    const double window = median(m_window);
+    const double window = windowMs();
     std::printf("  %8.1f  %+7.1f  window visible (seen from outside)\n", window, window - before);
 }
 
@@ -117,28 +122,18 @@ int main(int argc, char **argv)
     measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path());
     measure(QStringLiteral(FLOOR_PROGRAM), shown, folder.path());
     measure(lorvik, plain, folder.path());
-    std::vector<double> lorvikMs, lorvikMiB, floorMs, floorMiB, keptMs, keptMiB, shownMs, shownMiB;
-    StageTimes lorvikStages, keptStages, shownStages;
+    Starts lorvikStarts, floorStarts, keptStarts, shownStarts;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so that all see the same state of the machine.
-        const Sample f = measure(QStringLiteral(FLOOR_PROGRAM), plain, folder.path());
-        floorMs.push_back(f.ms);
-        floorMiB.push_back(f.peakMiB);
-        const Sample k = measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path());
-        keptMs.push_back(k.ms);
-        keptMiB.push_back(k.peakMiB);
-        keptStages.add(k);
-        const Sample w = measure(QStringLiteral(FLOOR_PROGRAM), shown, folder.path());
-        shownMs.push_back(w.ms);
-        shownMiB.push_back(w.peakMiB);
-        shownStages.add(w);
-        const Sample l = measure(lorvik, plain, folder.path());
-        lorvikMs.push_back(l.ms);
-        lorvikMiB.push_back(l.peakMiB);
-        lorvikStages.add(l);
+        floorStarts.add(measure(QStringLiteral(FLOOR_PROGRAM), plain, folder.path()));
+        keptStarts.add(measure(QStringLiteral(FLOOR_PROGRAM), persistent, folder.path()));
+        shownStarts.add(measure(QStringLiteral(FLOOR_PROGRAM), shown, folder.path()));
+        lorvikStarts.add(measure(lorvik, plain, folder.path()));
     }
-    const double lt = median(lorvikMs), ft = median(floorMs), kt = median(keptMs), wt = median(shownMs);
-    const double lm = median(lorvikMiB), fm = median(floorMiB), km = median(keptMiB), wm = median(shownMiB);
+    const double lt = lorvikStarts.windowMs(), ft = floorStarts.windowMs(), kt = keptStarts.windowMs(),
+                 wt = shownStarts.windowMs();
+    const double lm = lorvikStarts.peakMiB(), fm = floorStarts.peakMiB(), km = keptStarts.peakMiB(),
+                 wm = shownStarts.peakMiB();
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
     std::printf("start-up, median of %d runs; lorvik keeps its browsing in webdata\n", runs);
     std::printf("                   lorvik        floor         floor, persistent profile\n");
@@ -151,8 +146,8 @@ int main(int argc, char **argv)
     std::printf("  floor, persistent profile, with a banner view and Chinese text:  %.1f ms  %.1f MiB\n", wt,
                 wm);
     std::printf("  lorvik / that floor                time %.2f   memory %.2f\n", ratio(lt, wt), ratio(lm, wm));
-    lorvikStages.print("lorvik");
-    keptStages.print("floor, persistent profile");
-    shownStages.print("floor, persistent profile, with a banner view and Chinese text");
+    lorvikStarts.printStages("lorvik");
+    keptStarts.printStages("floor, persistent profile");
+    shownStarts.printStages("floor, persistent profile, with a banner view and Chinese text");
     return 0;
 }
