@@ -3,9 +3,12 @@
 #include "BrowserPane.h"
 #include "Logging.h"
 #include "PageMenu.h"
+#include "ScriptWorlds.h"
+#include "WebAddress.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLabel>
@@ -31,13 +34,17 @@ const QString OpenOnceText = QStringLiteral("仍然打开这个网页");
 // The blocked page's own address and the way its button comes back to the program.
 const QUrl BlockedPageAddress(QStringLiteral("qrc:/blocked/page"));
 const QString OpenOncePath = QStringLiteral("/blocked/open");
+const QString TokenKey = QStringLiteral("token");
 
 const QString HidingScriptName = QStringLiteral("lorvikHiding");
-constexpr quint32 HidingWorld = QWebEngineScript::UserWorld + 3;
+constexpr quint32 HidingWorld = quint32(ScriptWorld::Hiding);
 
-bool isWebAddress(const QUrl &url)
+// 128 random bits: what a page would have to guess to press the blocked page's button itself.
+QString openOnceToken()
 {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bits), sizeof bits).toHex());
 }
 
 filter::ResourceType typeOf(QWebEngineUrlRequestInfo::ResourceType type)
@@ -100,10 +107,10 @@ const char HidingScript[] = R"JS(
 })
 )JS";
 
-QString blockedPage(const QUrl &address, const QString &rule, const QString &list)
+QString blockedPage(const QUrl &address, const QString &rule, const QString &list, const QString &token)
 {
     QUrl open(QStringLiteral("qrc:") + OpenOncePath);
-    open.setQuery({{QStringLiteral("url"), address.toString(QUrl::FullyEncoded)}});
+    open.setQuery({{TokenKey, token}});
     return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                           "style-src 'unsafe-inline'\"><title>%1</title><style>body{font-family:sans-serif;"
@@ -203,7 +210,7 @@ void AdBlock::interceptRequest(QWebEngineUrlRequestInfo &info)
         m_blocked = 0;
         tellCount();
     }
-    if (!isWebAddress(url))
+    if (!isFilteredAddress(url))
         return;
     const QUrl page = mainFrame ? url : info.firstPartyUrl();
     if (!m_sites.isOn(page.host()))
@@ -245,9 +252,13 @@ void AdBlock::tellCount()
     Q_EMIT blockedCountChanged(m_blocked);
 }
 
+// The page's button is the only way to open the address anyway: it carries a token made for this
+// address now, which no other page can read (the blocked page is of another origin), and which opens
+// it once, from the blocked page only.
 void AdBlock::showBlockedPage(const QUrl &address, const filter::Verdict &verdict)
 {
-    m_page->setHtml(blockedPage(address, verdict.rule, verdict.list), BlockedPageAddress);
+    m_offer = OpenOnceOffer{openOnceToken(), address};
+    m_page->setHtml(blockedPage(address, verdict.rule, verdict.list, m_offer->token), BlockedPageAddress);
 }
 
 void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)
@@ -257,7 +268,13 @@ void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)
     const QUrl url = request.url();
     if (url.scheme() == QLatin1String("qrc") && url.path() == OpenOncePath) {
         request.reject();
-        const QUrl target(QUrlQuery(url).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded));
+        const QString token = QUrlQuery(url).queryItemValue(TokenKey, QUrl::FullyDecoded);
+        const bool fromBlockedPage = m_page->url() == BlockedPageAddress;
+        if (!m_offer || !fromBlockedPage || token.isEmpty() || token != m_offer->token) {
+            qCInfo(lcBrowser) << "adblock: a request to open a blocked address was not the blocked page's own";
+            return;
+        }
+        const QUrl target = std::exchange(m_offer, std::nullopt)->address;
         if (!isWebAddress(target))
             return;
         QMetaObject::invokeMethod(

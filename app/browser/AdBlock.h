@@ -79,6 +79,12 @@ private:
     QString m_hidingHost; // the site m_hidingScript was made for; empty where filtering is off
     bool m_hidingMade = false;
     QSet<QUrl> m_openOnce; // addresses the reader chose to open although they are blocked
+    struct OpenOnceOffer
+    {
+        QString token;
+        QUrl address;
+    };
+    std::optional<OpenOnceOffer> m_offer; // what the blocked page shown may open, once
     int m_blocked = 0;
 };
 

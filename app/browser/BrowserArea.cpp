@@ -13,6 +13,7 @@
 #include "ReaderMode.h"
 #include "SimplifiedPage.h"
 #include "ToolbarPicture.h"
+#include "WebAddress.h"
 
 #include <QAction>
 #include <QFont>
@@ -58,18 +59,6 @@ const PageKeys::Binding<BrowserArea> ToolbarKeys[] = {
 };
 // Esc stops a load, and is the page's own while nothing loads.
 const PageKeyRow StopKey{"keyStop", "停止", {QKeySequence(Qt::Key_Escape)}};
-
-// Whether a new-window request names a page worth showing in place of the current one. A blank
-// window (about:blank, or about:blank#blocked, which the engine puts in place of a script
-// address) has nothing to show and would only throw the reader's page away; a page-made data:
-// document is one the engine refuses to open from a page as a page of its own, and a script
-// address would run inside whatever the pane shows, on behalf of another page.
-bool isPageAddress(const QUrl &url)
-{
-    static const QStringList refused{QStringLiteral("about"), QStringLiteral("data"),
-                                     QStringLiteral("javascript")};
-    return !url.isEmpty() && !refused.contains(url.scheme(), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -200,9 +189,15 @@ void BrowserArea::setTitle(const QString &text)
 
 // The request is not opened anywhere, so no window appears; the address alone is loaded in the
 // main pane, as a plain request: a form's posted data and its target name stay behind.
+//
+// Only a web address is opened. A blank window (about:blank, or about:blank#blocked, which the engine
+// puts in place of a script address) has nothing to show and would only throw the reader's page
+// away; a page-made data: document is one the engine refuses to open from a page as a page of its
+// own; a script address would run inside whatever the pane shows, on behalf of another page; and the
+// program's own pages (qrc:) are never a page's to open.
 void BrowserArea::handleNewWindow(const QUrl &url)
 {
-    if (!isPageAddress(url))
+    if (!isWebAddress(url))
         return;
     wb->Navigate(url.toString());
 }

@@ -1,4 +1,5 @@
 #include "PageMenu.h"
+#include "WebAddress.h"
 
 #include "BrowserPane.h"
 #include "Logging.h"
@@ -17,15 +18,6 @@ namespace {
 
 const QString OpenInBrowserText = QStringLiteral("在浏览器中打开");
 const QString CopyAddressText = QStringLiteral("复制网址");
-
-// Only web addresses mean the same page to another browser: the built-in pages live inside the
-// program, and a script or data address would run or show something else there.
-bool isWebAddress(const QUrl &address)
-{
-    const QString scheme = address.scheme();
-    return address.isValid() && !address.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 } // namespace
 

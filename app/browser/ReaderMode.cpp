@@ -4,6 +4,8 @@
 #include "Logging.h"
 #include "PageKeys.h"
 #include "PageMenu.h"
+#include "ScriptWorlds.h"
+#include "WebAddress.h"
 #include "PaneHost.h"
 
 #include <Simplified.h>
@@ -40,7 +42,7 @@ const QString ArticleKey = QStringLiteral("article");
 
 // The reader's scripts run in a world of their own: neither the newspaper's scripts (the main world)
 // nor any other part of the program sees their names or can replace what they call.
-constexpr quint32 ReaderWorld = QWebEngineScript::UserWorld + 1;
+constexpr quint32 ReaderWorld = quint32(ScriptWorld::Reader);
 
 // Limits against pages made to break the finder: beyond them the page has no article to show.
 constexpr int MaxElements = 250000;         // elements of the page looked at
@@ -328,8 +330,7 @@ std::optional<QString> ReaderMode::wholeReaderPage(const Article &article, const
     static const QRegularExpression languageTag(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})*$"));
     const QString lang = languageTag.match(article.lang).hasMatch() ? article.lang : QStringLiteral("zh-CN");
     const QUrl source(article.source);
-    const bool webSource = source.isValid() && (source.scheme() == QLatin1String("http") ||
-                                                source.scheme() == QLatin1String("https"));
+    const bool webSource = isWebAddress(source);
     QString page = readerShell();
     const bool filled =
         replacePart(page, QStringLiteral("<html lang=\"zh-CN\" class=\"theme-light\">"),

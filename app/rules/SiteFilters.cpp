@@ -1,5 +1,7 @@
 #include "SiteFilters.h"
 
+#include "WebAddress.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,34 +12,34 @@ namespace {
 
 const QByteArray Section = QByteArrayLiteral("adblock");
 
-bool isHostName(const QString &text)
-{
-    static const QRegularExpression host(QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*$"));
-    return text.size() <= 253 && host.match(text).hasMatch();
-}
-
 } // namespace
 
 void SiteFilters::load(const ProfileSnapshot &config)
 {
     m_off.clear();
     for (const auto &[key, value] : config.entries(Section)) {
-        const QString host = QString::fromLatin1(key);
-        if (isHostName(host) && value.trimmed() == "0")
-            m_off.insert(host);
+        const QString site = QString::fromLatin1(key);
+        if (isSiteKey(site) && value.trimmed() == "0")
+            m_off.insert(site);
     }
     m_loaded = m_off;
 }
 
+bool SiteFilters::isOn(const QString &host) const
+{
+    const QString site = siteKeyOfHost(host);
+    return site.isEmpty() || !m_off.contains(site);
+}
+
 void SiteFilters::setOn(const QString &host, bool on)
 {
-    const QString h = host.toLower();
-    if (!isHostName(h))
+    const QString site = siteKeyOfHost(host);
+    if (site.isEmpty())
         return;
     if (on)
-        m_off.remove(h);
+        m_off.remove(site);
     else
-        m_off.insert(h);
+        m_off.insert(site);
 }
 
 std::vector<ProfileWrite> SiteFilters::writes() const

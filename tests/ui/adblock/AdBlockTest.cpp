@@ -26,6 +26,7 @@ const QByteArray Lists = "! test lists\n"
                          "||adnet.example^\n"
                          "||tracker.example^$third-party\n"
                          "/ads/banner.\n"
+                         "||127.0.0.1^$websocket\n"
                          "news.example.cn##.ad-box\n";
 
 const QByteArray Site = "http://news.example.cn";
@@ -64,6 +65,9 @@ private Q_SLOTS:
     void aHidingRuleHidesItsElement();
     void thePerSiteSwitchLetsThemThroughAndIsKept();
     void aLinkToAnAdSiteShowsWhyAndOpensOnce();
+    void aPageCannotOpenABlockedAddressItself_data();
+    void aPageCannotOpenABlockedAddressItself();
+    void aWebSocketToAnAdSiteIsRefused();
 
 private:
     void openWindow();
@@ -234,6 +238,56 @@ void AdBlockTest::aLinkToAnAdSiteShowsWhyAndOpensOnce()
     QTest::mouseClick(m_w->wb()->focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
     QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("landing"), PageTimeoutMs);
     QVERIFY(m_server.wasRequested("http://ads.adnet.example/landing"));
+}
+
+// The blocked page's button is the only way through: a page of the web that navigates to the
+// button's address, or asks for it in a new window, opens nothing, whether it guesses the address's
+// old form or forwards a token of its own making, and whether a blocked page showed before or not.
+void AdBlockTest::aPageCannotOpenABlockedAddressItself_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("blockedPageFirst");
+
+    const QString address = QStringLiteral("url=http%3A%2F%2Fads.adnet.example%2Flanding");
+    QTest::newRow("location, the address in the query") << QStringLiteral("location.href = %1") << address << false;
+    QTest::newRow("window.open, the address in the query") << QStringLiteral("window.open(%1)") << address << false;
+    QTest::newRow("location, after a blocked page, a made-up token")
+        << QStringLiteral("location.href = %1") << QStringLiteral("token=00000000000000000000000000000000")
+        << true;
+}
+
+void AdBlockTest::aPageCannotOpenABlockedAddressItself()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, query);
+    QFETCH(bool, blockedPageFirst);
+    if (blockedPageFirst) {
+        m_w->wb()->Navigate(QStringLiteral("http://ads.adnet.example/landing"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("已拦截此网页"), PageTimeoutMs);
+    }
+    QVERIFY(openArticle());
+    m_server.clear();
+
+    const QString target = QStringLiteral("'qrc:/blocked/open?%1'").arg(query);
+    run(how.arg(target) + QStringLiteral("; 1"));
+    // Had the pane taken the address, it would have asked for the landing page before this request.
+    QVERIFY2(laterRequestArrives(m_w->wb(), m_server), "the page's later request never arrived");
+    QVERIFY2(!m_server.wasRequested("http://ads.adnet.example/landing"),
+             qPrintable(QString::fromLatin1(m_server.pathsRequested().join(' '))));
+    QCOMPARE(m_w->wb()->title(), QStringLiteral("article"));
+}
+
+// WebSocket connections are a page's requests too: one to a host of the lists never reaches it.
+void AdBlockTest::aWebSocketToAnAdSiteIsRefused()
+{
+    QVERIFY(openArticle());
+    m_server.clear();
+    run(QStringLiteral("var s = new WebSocket('ws://127.0.0.1:%1/socket'); "
+                       "s.onerror = s.onclose = function () { document.title = 'socket closed'; }; 1")
+            .arg(m_server.port()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->wb()->title(), QStringLiteral("socket closed"), PageTimeoutMs);
+    QVERIFY2(!m_server.wasRequested("/socket"), qPrintable(QString::fromLatin1(m_server.pathsRequested().join(' '))));
 }
 
 LORVIK_UI_TEST_MAIN(AdBlockTest)

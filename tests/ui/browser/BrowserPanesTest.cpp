@@ -150,6 +150,7 @@ void BrowserPanesTest::newWindowRequestWithoutAPageLeavesTheMainPaneAlone_data()
     QTest::newRow("no address") << QString();
     QTest::newRow("blank window") << QStringLiteral("about:blank");
     QTest::newRow("page-made document") << QStringLiteral("data:text/html,<title>hijacked</title>");
+    QTest::newRow("a page of the program's own") << QStringLiteral("qrc:/pages/home.html");
 }
 
 void BrowserPanesTest::newWindowRequestWithoutAPageLeavesTheMainPaneAlone()
