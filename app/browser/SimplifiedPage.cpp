@@ -3,14 +3,18 @@
 #include "BrowserPane.h"
 #include "Logging.h"
 #include "PageMenu.h"
+#include "ScriptWorlds.h"
+#include "WebAddress.h"
 
 #include <Simplified.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWebEngineScript>
 
 namespace lorvik {
@@ -21,7 +25,7 @@ const QString MenuText = QStringLiteral("转为简体");
 
 // A world of its own: the page's scripts can neither see the nodes held between the two steps nor
 // change how they are found.
-constexpr quint32 SimplifyWorld = QWebEngineScript::UserWorld + 2;
+constexpr quint32 SimplifyWorld = quint32(ScriptWorld::Simplify);
 
 // Collects the text nodes that hold Han characters, within limits a huge page cannot exceed, keeps
 // them for the second step and returns their text.
@@ -46,7 +50,7 @@ const char CollectScript[] = R"JS(
   }
   window.lorvikSimplify = { nodes: nodes, texts: texts };
   return texts;
-})(200000, 8000000)
+})(200000, 2000000)
 )JS";
 
 // Writes the converted text into the nodes kept by the first step that still hold what they held.
@@ -80,9 +84,8 @@ QList<QAction *> SimplifiedPage::menuItems(QMenu *shown)
 {
     auto *item = new QAction(MenuText, shown);
     item->setObjectName(QStringLiteral("toSimplified"));
-    const QString scheme = m_page->url().scheme();
-    item->setEnabled(scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                     scheme == QLatin1String("file"));
+    const QUrl page = m_page->url();
+    item->setEnabled(isWebAddress(page) || page.scheme() == QLatin1String("file"));
     connect(item, &QAction::triggered, this, &SimplifiedPage::convert);
     return {item};
 }
@@ -103,13 +106,29 @@ void SimplifiedPage::handleCollected(quint64 ticket, const QVariant &texts)
 {
     if (ticket != m_lastTicket || m_page->url() != m_pageAtStart)
         return; // another page, or a later request
+    // A long page takes seconds to convert: the conversion runs on a thread of the pool (OpenCC's
+    // converters only read their tables), and its text is written back when it comes, if this is
+    // still the page and the request it was taken for.
     const QStringList originals = texts.toStringList();
     const TraditionalVariant variant = traditionalVariantFor(m_pageAtStart.host());
-    QJsonArray converted;
-    for (const QString &text : toSimplified(originals, variant))
-        converted.append(text);
-    const QString script = QString::fromUtf8(ApplyScript) + u'(' +
-                           QString::fromUtf8(QJsonDocument(converted).toJson(QJsonDocument::Compact)) + u')';
+    const QPointer<SimplifiedPage> self(this);
+    QThreadPool::globalInstance()->start([self, ticket, originals, variant] {
+        QJsonArray converted;
+        for (const QString &text : toSimplified(originals, variant))
+            converted.append(text);
+        QString script = QString::fromUtf8(ApplyScript) + u'(' +
+                         QString::fromUtf8(QJsonDocument(converted).toJson(QJsonDocument::Compact)) + u')';
+        QMetaObject::invokeMethod(qApp, [self, ticket, script = std::move(script)] {
+            if (self)
+                self->applyConverted(ticket, script);
+        });
+    });
+}
+
+void SimplifiedPage::applyConverted(quint64 ticket, const QString &script)
+{
+    if (ticket != m_lastTicket || m_page->url() != m_pageAtStart)
+        return;
     QPointer<SimplifiedPage> self(this);
     m_page->page()->runJavaScript(script, SimplifyWorld, [self, ticket](const QVariant &changed) {
         if (!self || ticket != self->m_lastTicket)

@@ -33,6 +33,7 @@ Q_SIGNALS:
 private:
     QList<QAction *> menuItems(QMenu *shown);
     void handleCollected(quint64 ticket, const QVariant &texts);
+    void applyConverted(quint64 ticket, const QString &script);
 
     BrowserPane *m_page;
     quint64 m_lastTicket = 0;
