@@ -2,7 +2,7 @@
 
 #include "Geometry.h"
 #include "PaperSearch.h"
-#include "RoomAbove.h"
+#include "UnderSearchField.h"
 
 #include "CatalogTree.h"
 #include "Keys.h"
@@ -10,6 +10,8 @@
 #include "NameTips.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace lorvik {
@@ -35,8 +37,8 @@ qint16 tagOf(const QTreeWidgetItem *item)
 
 CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
 {
-    auto *tree = new RoomAbove<QTreeWidget>(host);
-    tree->setRoomAbove(twipsToPixels(PaperSearch::HeightTwips));
+    auto *tree = new UnderSearchField<QTreeWidget>(host);
+    tree->setFieldHeight(twipsToPixels(PaperSearch::HeightTwips));
     TVList = tree;
     TVList->setObjectName(QStringLiteral("TVList"));
     TVList->setHeaderLabel(ColumnHeading);
@@ -50,9 +52,117 @@ CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
     TVList->installEventFilter(this);
 }
 
+QAbstractItemView *CatalogView::widget() const
+{
+    return TVList;
+}
+
 void CatalogView::load(const QString &catalogPath)
 {
     fillCatalogTree(TVList, loadCatalog(catalogPath));
+    m_newspapers.clear();
+    QStringList names;
+    for (int c = 0; c < TVList->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *category = TVList->topLevelItem(c);
+        for (int k = 0; k < category->childCount(); ++k) {
+            QTreeWidgetItem *item = category->child(k);
+            if (!isNewspaper(item))
+                continue;
+            m_newspapers.append(item);
+            names.append(item->text(0));
+        }
+    }
+    m_finder = NewspaperFinder(names);
+}
+
+void CatalogView::keepState()
+{
+    m_kept = {};
+    for (int c = 0; c < TVList->topLevelItemCount(); ++c) {
+        if (TVList->topLevelItem(c)->isExpanded())
+            m_kept.expanded.insert(c);
+    }
+    m_kept.current = TVList->currentItem();
+    m_kept.scroll = TVList->verticalScrollBar()->value();
+}
+
+int CatalogView::showMatches(const QString &query)
+{
+    const QList<int> found = m_finder.find(query);
+    QSet<QTreeWidgetItem *> shown;
+    for (int k : found)
+        shown.insert(m_newspapers[k]);
+    TVList->setUpdatesEnabled(false);
+    for (int c = 0; c < TVList->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *category = TVList->topLevelItem(c);
+        bool any = false;
+        for (int k = 0; k < category->childCount(); ++k) {
+            QTreeWidgetItem *item = category->child(k);
+            const bool match = shown.contains(item);
+            item->setHidden(!match);
+            any = any || match;
+        }
+        category->setHidden(!any);
+        if (any)
+            category->setExpanded(true);
+    }
+    TVList->setUpdatesEnabled(true);
+    return int(found.size());
+}
+
+void CatalogView::restoreState()
+{
+    TVList->setUpdatesEnabled(false);
+    for (int c = 0; c < TVList->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *category = TVList->topLevelItem(c);
+        category->setHidden(false);
+        for (int k = 0; k < category->childCount(); ++k)
+            category->child(k)->setHidden(false);
+        category->setExpanded(m_kept.expanded.contains(c));
+    }
+    if (m_kept.current) {
+        const QSignalBlocker quiet(TVList);
+        TVList->setCurrentItem(m_kept.current);
+    }
+    TVList->setUpdatesEnabled(true);
+    TVList->verticalScrollBar()->setValue(m_kept.scroll);
+}
+
+void CatalogView::stepIntoResults(bool down)
+{
+    QTreeWidgetItem *target = nullptr;
+    for (QTreeWidgetItem *item : m_newspapers) {
+        if (item->isHidden())
+            continue;
+        if (!target || !down)
+            target = item;
+        if (down)
+            break;
+    }
+    if (target)
+        TVList->setCurrentItem(target);
+}
+
+void CatalogView::openResult()
+{
+    if (QTreeWidgetItem *item = onlyOrCurrentNewspaper())
+        openNewspaper(item);
+}
+
+QTreeWidgetItem *CatalogView::onlyOrCurrentNewspaper() const
+{
+    QTreeWidgetItem *current = TVList->currentItem();
+    if (isNewspaper(current) && !current->isHidden())
+        return current;
+    QTreeWidgetItem *only = nullptr;
+    for (QTreeWidgetItem *item : m_newspapers) {
+        if (item->isHidden())
+            continue;
+        if (only)
+            return nullptr;
+        only = item;
+    }
+    return only;
 }
 
 void CatalogView::openNewspaper(QTreeWidgetItem *item)

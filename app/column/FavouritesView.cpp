@@ -5,12 +5,14 @@
 #include "Keys.h"
 #include "Menus.h"
 #include "PaperSearch.h"
-#include "RoomAbove.h"
 #include "Messages.h"
 #include "NameTips.h"
+#include "UnderSearchField.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 
 namespace lorvik {
@@ -24,8 +26,8 @@ const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏
 
 FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
 {
-    auto *list = new RoomAbove<QListWidget>(host);
-    list->setRoomAbove(twipsToPixels(PaperSearch::HeightTwips));
+    auto *list = new UnderSearchField<QListWidget>(host);
+    list->setFieldHeight(twipsToPixels(PaperSearch::HeightTwips));
     lstSC = list;
     lstSC->setObjectName(QStringLiteral("lstSC"));
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -37,6 +39,78 @@ FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
     lstSC->installEventFilter(this);
     // An item becoming the selected one, by the pointer, the keyboard or the load, opens it.
     connect(lstSC, &QListWidget::itemSelectionChanged, this, &FavouritesView::handleFavClick);
+    connect(this, &FavouritesView::favouritesChanged, this, [this] { m_finderStale = true; });
+}
+
+QAbstractItemView *FavouritesView::widget() const
+{
+    return lstSC;
+}
+
+void FavouritesView::keepState()
+{
+    m_keptRow = lstSC->currentRow();
+    m_keptScroll = lstSC->verticalScrollBar()->value();
+}
+
+int FavouritesView::showMatches(const QString &query)
+{
+    if (m_finderStale) {
+        QStringList names;
+        for (const QString &entry : m_favourites.entries())
+            names.append(favouriteName(entry));
+        m_finder = NewspaperFinder(names);
+        m_finderStale = false;
+    }
+    const QList<int> found = m_finder.find(query);
+    const QSet<int> shown(found.begin(), found.end());
+    for (int row = 0; row < lstSC->count(); ++row)
+        lstSC->item(row)->setHidden(!shown.contains(row));
+    return int(found.size());
+}
+
+// The list opens what it selects: it is quiet while its selection comes back.
+void FavouritesView::restoreState()
+{
+    for (int row = 0; row < lstSC->count(); ++row)
+        lstSC->item(row)->setHidden(false);
+    {
+        const QSignalBlocker quiet(lstSC);
+        lstSC->setCurrentRow(m_keptRow >= 0 && m_keptRow < lstSC->count() ? m_keptRow : -1);
+    }
+    lstSC->verticalScrollBar()->setValue(m_keptScroll);
+}
+
+// The focus moves onto a match without selecting it, which would open it.
+void FavouritesView::stepIntoResults(bool down)
+{
+    int target = -1;
+    for (int r = 0; r < lstSC->count(); ++r) {
+        if (lstSC->item(r)->isHidden())
+            continue;
+        target = r;
+        if (down)
+            break;
+    }
+    if (target >= 0)
+        lstSC->selectionModel()->setCurrentIndex(lstSC->model()->index(target, 0), QItemSelectionModel::NoUpdate);
+}
+
+void FavouritesView::openResult()
+{
+    int row = lstSC->currentRow();
+    if (row < 0 || lstSC->item(row)->isHidden()) {
+        row = -1;
+        for (int r = 0; r < lstSC->count(); ++r) {
+            if (lstSC->item(r)->isHidden())
+                continue;
+            if (row >= 0)
+                return; // several results and none chosen
+            row = r;
+        }
+    }
+    if (row >= 0)
+        open(row);
 }
 
 void FavouritesView::load(const ProfileSnapshot &config)

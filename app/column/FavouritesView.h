@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ColumnView.h"
+
 #include <Favourites.h>
+#include <NewspaperFinder.h>
 #include <Profile.h>
 
 #include <QObject>
@@ -16,8 +19,8 @@ namespace lorvik {
 
 // The favourites view: the list (lstSC) that shows the reader's favourites (a FavouriteList), what
 // a click, Enter or the menu key in it does, and its context menu. The list is a child of the host
-// window, which places it.
-class FavouritesView : public QObject
+// window, which places it. A search shows the matching entries.
+class FavouritesView : public QObject, public ColumnView
 {
     Q_OBJECT
 
@@ -25,6 +28,7 @@ public:
     explicit FavouritesView(QWidget *host);
 
     QListWidget *list() const { return lstSC; }
+    QAbstractItemView *widget() const override;
     const FavouriteList &favourites() const { return m_favourites; }
 
     // Fills the list with the favourites config.ini keeps (the load's third stage).
@@ -42,6 +46,12 @@ public:
     qint16 ShowFavMenu();
     // The same menu opened from the keyboard, at the screen position at.
     qint16 ShowFavMenu(const QPoint &at);
+
+    void keepState() override;
+    int showMatches(const QString &query) override;
+    void restoreState() override;
+    void stepIntoResults(bool down) override;
+    void openResult() override;
 
 Q_SIGNALS:
     // A favourite was opened (selected, clicked again, or Enter on it): its index (none when the entry
@@ -67,6 +77,11 @@ private:
     FavouriteList m_favourites; // what lstSC shows, row for row
 
     QListWidget *lstSC = nullptr;
+
+    NewspaperFinder m_finder; // the favourites' names, made again at the first search after a change
+    bool m_finderStale = true;
+    int m_keptRow = -1;
+    int m_keptScroll = 0;
 };
 
 } // namespace lorvik

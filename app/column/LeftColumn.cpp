@@ -1,12 +1,14 @@
 #include "LeftColumn.h"
 
 #include "CatalogView.h"
+#include "ColumnHost.h"
 #include "FavouritesView.h"
 #include "Favourites.h"
 #include "Geometry.h"
 #include "PaperSearch.h"
 
 #include <QButtonGroup>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,26 +32,6 @@ LeftColumn::LeftColumn(QWidget *host, PageKeys *keys) : QObject(host)
     Frame1->setAccessibleName(ViewChoiceName);
     m_optGroup = new QButtonGroup(this);
     m_optGroup->setExclusive(true);
-    QFont optFont(QStringLiteral("宋体"));
-    optFont.setPointSizeF(11.25);
-    const std::array<QString, 2> optCaptions{AllCaption, FavouritesCaption};
-    const std::array<int, 2> optLefts{0, 1200};
-    for (int i = 0; i < 2; ++i) {
-        // Checkable first, captioned after: screen readers learn of a button as it is at its first
-        // change, and these are to be announced as the two choices of one group.
-        opt[i] = new QPushButton(Frame1);
-        opt[i]->setCheckable(true);
-        opt[i]->setText(optCaptions[i]);
-        opt[i]->setObjectName(QStringLiteral("opt_%1").arg(i));
-        opt[i]->setGeometry(twipsToPixels(optLefts[i]), 0, twipsToPixels(855), twipsToPixels(375));
-        opt[i]->setFont(optFont);
-        m_optGroup->addButton(opt[i], i);
-    }
-    // An option's Click runs when it becomes the selected one, by the user or by the load.
-    connect(m_optGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            handleOptClick(id);
-    });
 
     m_favourites = new FavouritesView(host);
     m_catalog = new CatalogView(host);
@@ -57,9 +39,47 @@ LeftColumn::LeftColumn(QWidget *host, PageKeys *keys) : QObject(host)
             [this](qint16 index, const QString &name) { Q_EMIT newspaperChosen(index, name); });
     connect(m_catalog, &CatalogView::favouriteRequested, m_favourites, &FavouritesView::add);
     connect(m_favourites, &FavouritesView::favouriteOpened, this, &LeftColumn::newspaperChosen);
+    m_search = new PaperSearch(host, keys);
+    m_host = new ColumnHost(host, m_search->field());
+    m_search->setHost(m_host);
 
-    m_search = new PaperSearch(host, m_catalog, m_favourites, keys);
-    connect(m_favourites, &FavouritesView::favouritesChanged, m_search, &PaperSearch::favouritesChanged);
+    // The views, in the order of their buttons; a view's number (its row) is what config.ini keeps.
+    addView(AllCaption, 0, m_catalog, Place::Tree);
+    addView(FavouritesCaption, 1200, m_favourites, Place::List);
+
+    // An option's Click runs when it becomes the selected one, by the user or by the load.
+    connect(m_optGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            handleOptClick(id);
+    });
+}
+
+void LeftColumn::addView(const QString &caption, int buttonLeftTwips, ColumnView *view, Place place)
+{
+    QFont optFont(QStringLiteral("宋体"));
+    optFont.setPointSizeF(11.25);
+    const int i = int(m_views.size());
+    // Checkable first, captioned after: screen readers learn of a button as it is at its first
+    // change, and these are to be announced as the choices of one group.
+    auto *button = new QPushButton(Frame1);
+    button->setCheckable(true);
+    button->setText(caption);
+    button->setObjectName(QStringLiteral("opt_%1").arg(i));
+    button->setGeometry(twipsToPixels(buttonLeftTwips), 0, twipsToPixels(855), twipsToPixels(375));
+    button->setFont(optFont);
+    m_optGroup->addButton(button, i);
+    m_views.push_back({view, button, place});
+    m_search->addView(view);
+}
+
+QPushButton *LeftColumn::viewButton(int index) const
+{
+    return m_views.at(std::size_t(index)).button;
+}
+
+QWidget *LeftColumn::viewWidget(int index) const
+{
+    return m_views.at(std::size_t(index)).view->widget();
 }
 
 QWidget *LeftColumn::searchField() const
@@ -80,7 +100,6 @@ QListWidget *LeftColumn::list() const
 void LeftColumn::loadCatalog(const QString &catalogPath)
 {
     m_catalog->load(catalogPath);
-    m_search->indexCatalog();
 }
 
 void LeftColumn::loadFavourites(const ProfileSnapshot &config)
@@ -90,25 +109,26 @@ void LeftColumn::loadFavourites(const ProfileSnapshot &config)
 
 void LeftColumn::restoreView(const ProfileSnapshot &config)
 {
-    if (readCatalogView(config)) {
-        opt[0]->setChecked(true);
-        return;
-    }
-    opt[1]->setChecked(true);
-    m_favourites->selectFirst();
+    const int view = readViewNumber(config, int(m_views.size()));
+    viewButton(view)->setChecked(true);
+    if (m_views[std::size_t(view)].view == m_favourites)
+        m_favourites->selectFirst();
 }
 
 std::vector<ProfileWrite> LeftColumn::settingsWrites() const
 {
-    return m_favourites->favourites().writes(opt[0]->isChecked());
+    // Before the load chose a view, no button is down: that is no catalog view.
+    const int shown = m_optGroup->checkedId();
+    return m_favourites->favourites().writesWithView(shown < 0 ? 1 : shown);
 }
 
 void LeftColumn::handleOptClick(int index)
 {
-    const bool catalog = index == 0;
-    m_search->setCatalogShown(catalog);
-    list()->setVisible(!catalog);
-    tree()->setVisible(catalog);
+    ColumnView *shown = m_views.at(std::size_t(index)).view;
+    m_search->setShownView(shown);
+    m_host->setShownView(shown->widget());
+    for (const View &row : m_views)
+        row.view->widget()->setVisible(row.view == shown);
 }
 
 } // namespace lorvik

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QListWidget;
@@ -16,23 +16,41 @@ class QTreeWidget;
 namespace lorvik {
 
 class CatalogView;
+class ColumnHost;
+class ColumnView;
 class FavouritesView;
 class PageKeys;
 class PaperSearch;
 
-// The left column: the two buttons that switch it between the catalog and the favourites (opt, in
-// Frame1), the catalog view and the favourites view under them, the search field over both, and what
-// config.ini keeps of them (the favourites and the view choice). The widgets are children of the
-// host window, which places them; its keys join the window's page keys.
+// The left column: its views (the catalog, the favourites), the buttons that switch between them
+// (opt, in Frame1), the search field over them, the labels over them (ColumnHost), and what
+// config.ini keeps of them (the favourites and the view choice). The views are rows of one table
+// (LeftColumn.cpp): a button's caption and place, a view, its place in the window's layout. The
+// widgets are children of the host window, which places them; its keys join the window's page keys.
 class LeftColumn : public QObject, public SettingsOwner
 {
     Q_OBJECT
 
 public:
+    // Where a view lies under the buttons: the catalog tree and the favourites list have their own
+    // heights and resize rules in the design; a view added later takes the list's.
+    enum class Place { Tree, List };
+
+    struct View
+    {
+        ColumnView *view;
+        QPushButton *button; // opt[i]
+        Place place;
+    };
+
     LeftColumn(QWidget *host, PageKeys *keys);
 
     QWidget *viewButtons() const { return Frame1; }
-    QPushButton *viewButton(int index) const { return opt[index]; }
+    QPushButton *viewButton(int index) const;
+    // The views in the order of their buttons; a view's number is its place here, and what
+    // config.ini keeps of the choice.
+    const std::vector<View> &views() const { return m_views; }
+    QWidget *viewWidget(int index) const;
     QTreeWidget *tree() const;
     QListWidget *list() const;
     QWidget *searchField() const;
@@ -53,14 +71,16 @@ Q_SIGNALS:
     void newspaperChosen(std::optional<qint16> index, const QString &name);
 
 private:
+    void addView(const QString &caption, int buttonLeftTwips, ColumnView *view, Place place);
     void handleOptClick(int index);
 
     QWidget *Frame1 = nullptr;
-    std::array<QPushButton *, 2> opt{};
     QButtonGroup *m_optGroup = nullptr;
+    std::vector<View> m_views;
     FavouritesView *m_favourites = nullptr;
     CatalogView *m_catalog = nullptr;
     PaperSearch *m_search = nullptr;
+    ColumnHost *m_host = nullptr;
 };
 
 } // namespace lorvik

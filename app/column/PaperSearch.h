@@ -1,51 +1,43 @@
 #pragma once
 
-#include <NewspaperFinder.h>
-
 #include <QObject>
-#include <QSet>
 #include <QString>
-
-#include <optional>
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace lorvik {
 
-class CatalogView;
-class FavouritesView;
+class ColumnHost;
+class ColumnView;
 class PageKeys;
 
-// Finding a newspaper by typing: a field over the top of the left column's view ("查找报纸") that
-// filters whichever view shows, live, by the names' characters, their pinyin or its initials
-// (NewspaperFinder). The catalog shows the matching newspapers under their categories, opened; the
-// favourites the matching entries; "没有找到" when nothing matches. Ctrl+K reaches the field from
-// anywhere in the window, and a letter typed in the tree or the list starts it. Esc (or the clear
-// button) empties it and gives the view back as it was: open categories, selection, scroll
-// position. Up and Down go from the field into the results; Enter opens the selected (or the only)
-// newspaper as a click does.
+// Finding a newspaper by typing: a field over the top of the left column's views ("查找报纸") that
+// filters whichever view shows, live (each view decides what matches: the catalog and the favourites
+// by the names' characters, their pinyin or its initials); "没有找到" when nothing matches. Ctrl+K
+// reaches the field from anywhere in the window, and a letter typed in a view starts it. Esc (or
+// the clear button) empties it and gives the view back as it was: open categories, selection,
+// scroll position. Up and Down go from the field into the results; Enter opens the selected (or the
+// only) one as a click does.
 class PaperSearch : public QObject
 {
     Q_OBJECT
 
 public:
-    PaperSearch(QWidget *window, CatalogView *catalog, FavouritesView *favourites, PageKeys *keys);
+    PaperSearch(QWidget *window, PageKeys *keys);
 
     QLineEdit *field() const { return m_field; }
     // The field's height in twips, as the layout places it over the top of the views.
     static constexpr int HeightTwips = 360;
 
-    // The names to search are indexed anew: the catalog after its load, the favourites when they
-    // change (the index follows lazily, at the next search).
-    void indexCatalog();
-    void favouritesChanged() { m_favouritesIndexed = false; }
+    // The column's labels: the field's own ("没有找到") is placed by the host.
+    void setHost(ColumnHost *host);
 
-    // The view the field filters: the catalog (true) or the favourites.
-    void setCatalogShown(bool catalog);
+    // A view the field may filter: a letter typed in it starts a search.
+    void addView(ColumnView *view);
+    // The view the field filters now. A search goes with the view it was made in: the view left
+    // shows whole again, and the field empties.
+    void setShownView(ColumnView *view);
 
     // Opens the field with the keyboard in it, its text selected.
     void focusField();
@@ -54,37 +46,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct SavedView
-    {
-        QSet<int> expanded; // the catalog's open categories, by position
-        QTreeWidgetItem *treeCurrent = nullptr;
-        int listRow = -1;
-        int scroll = 0;
-    };
-
     void handleTextChanged(const QString &text);
-    void filterCatalog(const QString &query);
-    void filterFavourites(const QString &query);
     void showCount(int found);
-    void saveView();
-    void restoreView();
+    void endSearch();
     void stepIntoResults(bool down);
-    void openResult();
-    QTreeWidgetItem *onlyOrCurrentNewspaper() const;
 
-    QTreeWidget *m_tree;
-    QListWidget *m_list;
-    CatalogView *m_catalog;
-    FavouritesView *m_favourites;
     QLineEdit *m_field = nullptr;
+    ColumnHost *m_host = nullptr;
     QLabel *m_nothing = nullptr;
-    bool m_catalogShown = true;
-
-    NewspaperFinder m_catalogFinder;
-    QList<QTreeWidgetItem *> m_newspapers; // in the tree's order, as the finder knows them
-    NewspaperFinder m_favouritesFinder;
-    bool m_favouritesIndexed = false;
-    std::optional<SavedView> m_saved; // while a search is shown
+    QList<ColumnView *> m_views;
+    ColumnView *m_shown = nullptr;
+    bool m_searching = false; // the shown view shows matches only; its state before is kept
 };
 
 } // namespace lorvik

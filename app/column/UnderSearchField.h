@@ -4,15 +4,15 @@
 
 namespace lorvik {
 
-// A view of the left column whose rows begin a little lower, leaving room inside its frame for the
-// search field that lies over its top. The view keeps its place and size; only its rows move.
+// A view of the left column whose rows begin a little lower, under the search field that lies over
+// its top inside its frame. The view keeps its place and size; only its rows move.
 template <class View>
-class RoomAbove : public View
+class UnderSearchField : public View
 {
 public:
     using View::View;
 
-    void setRoomAbove(int pixels)
+    void setFieldHeight(int pixels)
     {
         m_room = pixels;
         this->setViewportMargins(0, m_room, 0, 0);

@@ -65,14 +65,27 @@ bool readCatalogView(const QString &configPath)
     return readCatalogView(ProfileSnapshot::read(configPath));
 }
 
+int readViewNumber(const ProfileSnapshot &config, int views)
+{
+    if (readCatalogView(config))
+        return 0;
+    const auto view = integerTextToInt16(config.value(SystemSection, ViewKey, "0"));
+    return *view > 1 && *view < views ? *view : 1;
+}
+
 std::vector<ProfileWrite> settingsWrites(const Settings &settings)
 {
+    return settingsWrites(settings.favourites, settings.catalogView ? 0 : 1);
+}
+
+std::vector<ProfileWrite> settingsWrites(const QStringList &favourites, int view)
+{
     std::vector<ProfileWrite> writes;
-    writes.reserve(settings.favourites.size() + 2);
-    writes.push_back({FavouritesSection, CountKey, number(settings.favourites.size())});
-    for (qsizetype k = 0; k < settings.favourites.size(); ++k)
-        writes.push_back({FavouritesSection, number(k), toCp936(settings.favourites[k])});
-    writes.push_back({SystemSection, ViewKey, settings.catalogView ? "0" : "1"});
+    writes.reserve(favourites.size() + 2);
+    writes.push_back({FavouritesSection, CountKey, number(favourites.size())});
+    for (qsizetype k = 0; k < favourites.size(); ++k)
+        writes.push_back({FavouritesSection, number(k), toCp936(favourites[k])});
+    writes.push_back({SystemSection, ViewKey, number(view)});
     return writes;
 }
 
@@ -91,7 +104,12 @@ bool FavouriteList::remove(qsizetype row)
 
 std::vector<ProfileWrite> FavouriteList::writes(bool catalogView) const
 {
-    return settingsWrites({.favourites = m_entries, .catalogView = catalogView});
+    return settingsWrites(m_entries, catalogView ? 0 : 1);
+}
+
+std::vector<ProfileWrite> FavouriteList::writesWithView(int view) const
+{
+    return settingsWrites(m_entries, view);
 }
 
 } // namespace lorvik

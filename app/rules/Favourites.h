@@ -39,8 +39,16 @@ QStringList readFavourites(const QString &configPath);
 bool readCatalogView(const ProfileSnapshot &config);
 bool readCatalogView(const QString &configPath);
 
+// The stored view as the number of a view of the left column: 0 the catalog, 1 the favourites, and a
+// later view's own number (below views, how many the column has). Read as readCatalogView reads it:
+// anything that is not a whole number is the catalog, any other whole number the favourites.
+int readViewNumber(const ProfileSnapshot &config, int views);
+
 // The values a close writes, in order: "num", each entry exactly as the list holds it, then the view.
 std::vector<ProfileWrite> settingsWrites(const Settings &settings);
+// The same with the view by its number (readViewNumber): the catalog's and the favourites' are the
+// bytes settingsWrites(Settings) gives.
+std::vector<ProfileWrite> settingsWrites(const QStringList &favourites, int view);
 
 // The reader's favourites, in list order: what the favourites list shows and config.ini keeps.
 // Entries are kept exactly as they were read or made, whatever they hold.
@@ -62,6 +70,7 @@ public:
 
     // What config.ini keeps: the entries, then the view choice.
     std::vector<ProfileWrite> writes(bool catalogView) const;
+    std::vector<ProfileWrite> writesWithView(int view) const;
 
 private:
     QStringList m_entries;

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "BrowserArea.h"
+#include "ColumnView.h"
 #include "FindBar.h"
 #include "Geometry.h"
 #include "LeftColumn.h"
@@ -21,10 +22,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
 
 #include <tuple>
 
@@ -105,9 +105,9 @@ void frmMain::layOutControls()
     placeInTwips(m_browser->title(), 3840, 960, 7095, 375);
     m_browser->setPaneArea(twipsRect(2400, 1410, 9495, 7185));
     placeInTwips(m_column->viewButtons(), 0, 1440, 2055, 375);
-    placeInTwips(m_column->tree(), 0, 1800, 2295, 6735);
-    placeInTwips(m_column->list(), 0, 1800, 2295, 6720);
-    // The search field lies over the top of the tree and the list, which leave it the room.
+    for (const LeftColumn::View &view : m_column->views())
+        placeInTwips(view.view->widget(), 0, 1800, 2295, view.place == LeftColumn::Place::Tree ? 6735 : 6720);
+    // The search field lies over the top of the views, which leave it the room.
     placeInTwips(m_column->searchField(), 0, 1800, 2295, PaperSearch::HeightTwips);
     m_column->searchField()->raise();
     placeInTwips(m_tray->receiver(), 10320, 5880, 375, 615);
@@ -118,9 +118,14 @@ void frmMain::setFocusOrder()
 {
     // Picture1 and picBar take no focus of their own (one only receives the tray's events, the
     // other only shows the bar's picture): the keyboard reaches the hot spots on the bar instead.
-    QList<QWidget *> order{m_column->searchField(), m_column->tree(),       m_column->list(),      m_column->viewButton(1),
-                           m_column->viewButton(0), m_browser->mainPane(), m_browser->findBar(),
-                           m_browser->adPane()};
+    // The column's views in the order of their buttons, then the buttons from the last to the first.
+    QList<QWidget *> order{m_column->searchField()};
+    const std::vector<LeftColumn::View> &views = m_column->views();
+    for (const LeftColumn::View &view : views)
+        order.append(view.view->widget());
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        order.append(view->button);
+    order.append({m_browser->mainPane(), m_browser->findBar(), m_browser->adPane()});
     for (int i = 0; i < BrowserArea::HotSpotCount; ++i)
         order.append(m_browser->hotSpot(i));
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -274,8 +279,8 @@ void frmMain::applyResizeRules()
         if (twips)
             control->resize(twipsToPixels(*twips), control->height());
     };
-    setHeight(m_column->tree(), sizes.tvListHeight);
-    setHeight(m_column->list(), sizes.lstScHeight);
+    for (const LeftColumn::View &view : m_column->views())
+        setHeight(view.view->widget(), view.place == LeftColumn::Place::Tree ? sizes.tvListHeight : sizes.lstScHeight);
     // The main pane's area: the pane with whatever bars show over or under it.
     QRect pane = m_browser->paneArea();
     if (sizes.wbHeight)

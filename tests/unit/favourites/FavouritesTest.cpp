@@ -1,6 +1,7 @@
 #include <Favourites.h>
 
 #include <Files.h>
+#include <ProfileWrites.h>
 
 #include <CodePage936.h>
 #include <Profile.h>
@@ -104,6 +105,38 @@ TEST(Settings, ReadsFavouritesAndViewWithTheirDefaults)
         EXPECT_EQ(readFavourites(config), c.favourites);
         EXPECT_EQ(readCatalogView(config), c.catalogView);
     }
+}
+
+// The left column's view by its number: the catalog's and the favourites' stored bytes read as
+// they always did, and a later view's number only where the column has that view.
+TEST(Settings, TheViewNumberReadsOlderFilesAsBeforeAndWritesBack)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.ini"));
+    struct Case
+    {
+        QByteArray stored; // empty: no key
+        int views;
+        int view;
+    };
+    const Case cases[] = {
+        {"", 3, 0},   {"0", 3, 0},  {"yes", 3, 0}, {"1", 3, 1},  {"2", 3, 2},
+        {"2", 2, 1},  // a view this column does not have: the favourites, as before
+        {"-3", 3, 1}, {"7", 3, 1},  {"99999", 3, 0}, // outside the 16-bit range: no number, the catalog
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString() + " of " + std::to_string(c.views));
+        ASSERT_TRUE(writeAll(config, c.stored.isEmpty() ? QByteArray() : "[system]\r\nsc=" + c.stored + "\r\n"));
+        const int view = readViewNumber(ProfileSnapshot::read(config), c.views);
+        EXPECT_EQ(view, c.view);
+        EXPECT_EQ(view == 0, readCatalogView(config));
+    }
+    for (int view = 0; view < 3; ++view) {
+        ASSERT_TRUE(writeProfileStrings(config, settingsWrites(QStringList(), view)));
+        EXPECT_EQ(readViewNumber(ProfileSnapshot::read(config), 3), view);
+    }
+    EXPECT_EQ(settingsWrites(QStringList{QStringLiteral("a")}, 1), settingsWrites({{QStringLiteral("a")}, false}));
+    EXPECT_EQ(settingsWrites(QStringList{QStringLiteral("a")}, 0), settingsWrites({{QStringLiteral("a")}, true}));
 }
 
 TEST(Settings, AWriteAndAReadKeepEveryEntryByteForByte)
