@@ -3,14 +3,14 @@
 #include "BrowserPane.h"
 #include "Logging.h"
 #include "PageMenu.h"
+#include "PageTemplate.h"
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QRandomGenerator>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QLabel>
 #include <QUrlQuery>
 #include <QWebEngineNavigationRequest>
@@ -109,19 +109,18 @@ const char HidingScript[] = R"JS(
 
 QString blockedPage(const QUrl &address, const QString &rule, const QString &list, const QString &token)
 {
+    static const QString page = [] {
+        QFile file(QStringLiteral(":/pages/blocked.html"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
     QUrl open(QStringLiteral("qrc:") + OpenOncePath);
     open.setQuery({{TokenKey, token}});
-    return QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-                          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                          "style-src 'unsafe-inline'\"><title>%1</title><style>body{font-family:sans-serif;"
-                          "margin:3em auto;max-width:40em;color:#333;line-height:1.7}code{word-break:break-all}"
-                          "a{display:inline-block;margin-top:1em;padding:.3em 1em;border:1px solid #888;"
-                          "border-radius:4px;color:#124;text-decoration:none}</style></head><body>"
-                          "<h1>%1</h1><p>%2</p><p><code>%3</code></p><p>%4</p>"
-                          "<a id=\"openOnce\" href=\"%5\">%6</a></body></html>")
-        .arg(BlockedTitle, BlockedText, address.toString().toHtmlEscaped(),
-             RuleText.arg(rule, list).toHtmlEscaped(), open.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-             OpenOnceText);
+    return fillTemplate(page, {{QStringLiteral("title"), BlockedTitle},
+                               {QStringLiteral("text"), BlockedText},
+                               {QStringLiteral("address"), address.toString()},
+                               {QStringLiteral("rule"), RuleText.arg(rule, list)},
+                               {QStringLiteral("open"), open.toString(QUrl::FullyEncoded)},
+                               {QStringLiteral("openText"), OpenOnceText}});
 }
 
 } // namespace
@@ -317,11 +316,7 @@ void AdBlock::updateHidingScript(const QUrl &page)
     script.setWorldId(HidingWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
-    m_hidingScript = QString::fromUtf8(HidingScript) + u'(' +
-                     QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{css}).toJson(QJsonDocument::Compact))
-                         .mid(1)
-                         .chopped(1) +
-                     u')';
+    m_hidingScript = QString::fromUtf8(HidingScript) + u'(' + jsStringLiteral(css) + u')';
     script.setSourceCode(m_hidingScript);
     scripts.insert(script);
 }
