@@ -79,7 +79,8 @@ public:
     QRect paneArea() const;
 
     // The reader's settings the area keeps in config.ini (the sites' zoom levels, the reader view's
-    // settings), read once at load; and their owners, in the order they write.
+    // settings, the sites where the ad filter is off), read once at load; and their owners, in the
+    // order they write.
     void loadSettings(const ProfileSnapshot &config);
     std::vector<const SettingsOwner *> settingsOwners() const;
 

@@ -56,7 +56,8 @@ public:
     void Load();
 
     // Writes the settings of every part that keeps some in config.ini (the favourites, the view
-    // choice, the sites' zoom levels and the reader's settings), in one replacement of the file;
+    // choice, the sites' zoom levels, the reader's settings and the sites where the ad filter is
+    // off), in one replacement of the file;
     // when it fails the old file stays whole.
     void WriteSet();
 
