@@ -142,6 +142,11 @@ void BrowserArea::loadSettings(const ProfileSnapshot &config)
     m_adBlock->load(config);
 }
 
+std::vector<QWidget *> BrowserArea::paneFocusOrder() const
+{
+    return m_paneHost->focusOrder();
+}
+
 std::vector<const SettingsOwner *> BrowserArea::settingsOwners() const
 {
     return {m_zoom, m_reader, m_adBlock};

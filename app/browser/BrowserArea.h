@@ -71,7 +71,8 @@ public:
     QLabel *title() const { return labcap; }
     HotSpot *hotSpot(int index) const { return img[index]; }
     static constexpr int HotSpotCount = 6;
-    FindBar *findBar() const { return m_find; }
+    // The main pane and the bars over and under it, in their tab order.
+    std::vector<QWidget *> paneFocusOrder() const;
 
     // The rectangle, in the window's coordinates, that the main pane shares with the bars over and
     // under it; the window's layout and resize rules give it.

@@ -160,4 +160,16 @@ bool PaneHost::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+std::vector<QWidget *> PaneHost::focusOrder() const
+{
+    std::vector<QWidget *> order{m_pane};
+    for (const Edge edge : {Edge::Top, Edge::Bottom}) {
+        for (const Bar &bar : m_bars) {
+            if (bar.edge == edge)
+                order.push_back(bar.widget);
+        }
+    }
+    return order;
+}
+
 } // namespace lorvik

@@ -50,6 +50,10 @@ public:
     // Shows the text in the notice, in its place over the pane, for its time (from now).
     void showNotice(QLabel *notice, const QString &text);
 
+    // The pane, then its bars (the top ones, then the bottom ones, each edge in the order they were
+    // added): their place in the window's tab order.
+    std::vector<QWidget *> focusOrder() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -3,7 +3,6 @@
 #include "Accessibility.h"
 #include "BrowserArea.h"
 #include "ColumnView.h"
-#include "FindBar.h"
 #include "Geometry.h"
 #include "LeftColumn.h"
 #include "Logging.h"
@@ -26,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <functional>
 #include <tuple>
 
 namespace lorvik {
@@ -125,7 +125,9 @@ void frmMain::setFocusOrder()
         order.append(view.view->widget());
     for (auto view = views.rbegin(); view != views.rend(); ++view)
         order.append(view->button);
-    order.append({m_browser->mainPane(), m_browser->findBar(), m_browser->adPane()});
+    for (QWidget *widget : m_browser->paneFocusOrder())
+        order.append(widget);
+    order.append(m_browser->adPane());
     for (int i = 0; i < BrowserArea::HotSpotCount; ++i)
         order.append(m_browser->hotSpot(i));
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -134,102 +136,48 @@ void frmMain::setFocusOrder()
 
 void frmMain::Load()
 {
-    // The stages in their order; each one's end is marked for the start-up benchmark.
-    static constexpr struct
+    // The stages in their order, each one a step of a part; each one's end is marked for the
+    // start-up benchmark.
+    const struct
     {
-        void (frmMain::*run)();
         const char *name;
+        std::function<void()> run;
     } stages[] = {
-        {&frmMain::setPathsStage, "load: paths"},
-        {&frmMain::loadCatalogStage, "load: catalog"},
-        {&frmMain::loadFavouritesStage, "load: config.ini, favourites"},
-        {&frmMain::addTrayIconStage, "load: tray icon"},
-        {&frmMain::viewChoiceStage, "load: view choice"},
-        {&frmMain::bindNewWindowStage, "load: new windows"},
-        {&frmMain::toolTipsStage, "load: tooltips"},
-        {&frmMain::titleStage, "load: title"},
-        {&frmMain::homePageStage, "load: home page"},
-        {&frmMain::adPageStage, "load: banner page"},
-        {&frmMain::silentStage, "load: silent"},
-        {&frmMain::endSplashStage, "load: splash ended"},
-        {&frmMain::keyTableStage, "load: key table"},
+        // The window hands the paths of the program's files to its parts (programFiles); the
+        // program-wide values keep them too.
+        {"load: paths",
+         [this] {
+             modMain::CatalogPath = m_files.catalog;
+             modMain::ConfigPath = m_files.config;
+         }},
+        {"load: catalog", [this] { m_column->loadCatalog(m_files.catalog); }},
+        // config.ini is read once, here; every part that keeps settings takes its values from this
+        // reading.
+        {"load: config.ini, favourites",
+         [this] {
+             m_config = ProfileSnapshot::read(m_files.config);
+             m_column->loadFavourites(m_config);
+             m_browser->loadSettings(m_config);
+         }},
+        {"load: tray icon",
+         [this] {
+             if (m_options.trayIcon)
+                 m_tray->add();
+         }},
+        {"load: view choice", [this] { m_column->restoreView(m_config); }},
+        {"load: new windows", [this] { m_browser->bindNewWindow(); }},
+        {"load: tooltips", [this] { m_browser->showToolTips(); }},
+        {"load: title", [this] { m_browser->setTitle(TitleText); }},
+        {"load: home page", [this] { m_browser->openHomePage(); }},
+        {"load: banner page", [this] { m_browser->openAdPage(); }},
+        {"load: silent", [this] { m_browser->makeSilent(); }},
+        {"load: splash ended", [this] { m_splash.end(); }},
+        {"load: key table", [this] { m_keyTable.fill(); }},
     };
     for (const auto &stage : stages) {
-        (this->*stage.run)();
+        stage.run();
         traceStart(stage.name);
     }
-}
-
-// The window hands the paths of the program's files to its parts (programFiles); the program-wide
-// values keep them too.
-void frmMain::setPathsStage()
-{
-    modMain::CatalogPath = m_files.catalog;
-    modMain::ConfigPath = m_files.config;
-}
-
-void frmMain::loadCatalogStage()
-{
-    m_column->loadCatalog(m_files.catalog);
-}
-
-// config.ini is read once, here; every part that keeps settings takes its values from this reading.
-void frmMain::loadFavouritesStage()
-{
-    m_config = ProfileSnapshot::read(m_files.config);
-    m_column->loadFavourites(m_config);
-    m_browser->loadSettings(m_config);
-}
-
-void frmMain::addTrayIconStage()
-{
-    if (m_options.trayIcon)
-        m_tray->add();
-}
-
-void frmMain::viewChoiceStage()
-{
-    m_column->restoreView(m_config);
-}
-
-void frmMain::bindNewWindowStage()
-{
-    m_browser->bindNewWindow();
-}
-
-void frmMain::toolTipsStage()
-{
-    m_browser->showToolTips();
-}
-
-void frmMain::titleStage()
-{
-    m_browser->setTitle(TitleText);
-}
-
-void frmMain::homePageStage()
-{
-    m_browser->openHomePage();
-}
-
-void frmMain::adPageStage()
-{
-    m_browser->openAdPage();
-}
-
-void frmMain::silentStage()
-{
-    m_browser->makeSilent();
-}
-
-void frmMain::endSplashStage()
-{
-    m_splash.end();
-}
-
-void frmMain::keyTableStage()
-{
-    m_keyTable.fill();
 }
 
 void frmMain::openNewspaper(std::optional<qint16> index, const QString &name)

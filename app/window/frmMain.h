@@ -81,21 +81,6 @@ private:
     void setFocusOrder();
     void applyResizeRules();
 
-    // The load stages, in their order.
-    void setPathsStage();       // 1
-    void loadCatalogStage();    // 2
-    void loadFavouritesStage(); // 3
-    void addTrayIconStage();    // 4
-    void viewChoiceStage();     // 5
-    void bindNewWindowStage();  // 6
-    void toolTipsStage();       // 7
-    void titleStage();          // 8
-    void homePageStage();       // 9
-    void adPageStage();         // 10
-    void silentStage();         // 11
-    void endSplashStage();      // 12
-    void keyTableStage();       // 13
-
     // A newspaper chosen in the catalog or the favourites: its address (when the index is one) in
     // the main pane, its name in the title.
     void openNewspaper(std::optional<qint16> index, const QString &name);
