@@ -35,6 +35,7 @@ struct FilterSet::Data
     std::unique_ptr<uchar[]> bytes;
     const uchar *base = nullptr;
     qint64 size = 0;
+    std::optional<std::uint64_t> checksum; // of the bytes after the header, when taken as they were read
 
     const char *strings = nullptr;
     quint64 stringsSize = 0;
@@ -207,7 +208,7 @@ bool FilterSet::Data::validate(QString &reason)
             return false;
         }
     }
-    if (fileChecksum(base + sizeof h, std::size_t(size) - sizeof h) != h.checksum) {
+    if ((checksum ? *checksum : fileChecksum(base + sizeof h, std::size_t(size) - sizeof h)) != h.checksum) {
         reason = QStringLiteral("checksum mismatch (damaged)");
         return false;
     }
@@ -352,15 +353,32 @@ std::optional<FilterSet> FilterSet::load(const QString &path)
     }
     // Read whole at open (the checksum reads every byte anyway). A file written over while it is
     // read comes out short or mixed, and is refused by its size or its checksum.
+    // The checksum is taken piece by piece as the bytes come in, while they are in the processor's
+    // cache: a second pass over the whole file would read it from memory again.
     auto d = std::make_shared<Data>();
     d->bytes.reset(new uchar[std::size_t(size)]);
+    uchar *const bytes = d->bytes.get();
+    constexpr qint64 kPiece = 256 * 1024;
+    static_assert(sizeof(fmt::Header) % FileChecksum::kPiece == 0 && kPiece % FileChecksum::kPiece == 0);
+    FileChecksum checksum(std::size_t(size) - sizeof(fmt::Header));
     qint64 got = 0;
+    qint64 summed = sizeof(fmt::Header);
     while (got < size) {
-        const qint64 n = file.read(reinterpret_cast<char *>(d->bytes.get()) + got, size - got);
+        const qint64 n = file.read(reinterpret_cast<char *>(bytes) + got, std::min(kPiece, size - got));
         if (n <= 0)
             break;
         got += n;
+        // Whole pieces as they come, the rest at the end.
+        const qint64 upTo = got == size ? got
+                                        : summed + (got - summed) / qint64(FileChecksum::kPiece) *
+                                                       qint64(FileChecksum::kPiece);
+        if (upTo > summed) {
+            checksum.add(bytes + summed, std::size_t(upTo - summed));
+            summed = upTo;
+        }
     }
+    if (got == size && summed == size)
+        d->checksum = checksum.value();
     if (got < size && file.error() != QFileDevice::NoError) {
         qCWarning(lcFilter).noquote()
             << "cannot read" << path << "-" << file.errorString() << "- running without filters";

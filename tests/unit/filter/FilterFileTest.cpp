@@ -116,6 +116,14 @@ TEST_F(FilterFile, WritingOverTheLoadedFileChangesNothing)
     expectSameAnswers(*set);
     std::optional<FilterSet> copy = set;
     expectSameAnswers(*copy);
+
+    // Read the same way, a damaged file is still refused by its checksum.
+    QByteArray damaged = compiled();
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10);
+    overwrite(damaged);
+    EXPECT_FALSE(FilterSet::load(path).has_value());
+    ASSERT_EQ(g_warnings.size(), 1);
+    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("checksum"))) << g_warnings.first().toStdString();
 }
 
 // Writes a changed header field back with a checksum that fits, so that what is refused is the field.
