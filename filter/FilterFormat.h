@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The compiled filter file: a header, then sections of fixed-size little-endian records that lookups
-// read in place from the mapped file. Every offset and count is checked once when the file is
+// read in place from the file's bytes. Every offset and count is checked once when the file is
 // opened, so that the readers below never step outside it.
 namespace lorvik::filter::format {
 

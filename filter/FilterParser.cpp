@@ -1,11 +1,13 @@
 #include "FilterParser.h"
 
 #include "ResourceType.h"
+#include "RuleRegex.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 
 namespace lorvik::filter {
@@ -85,6 +87,61 @@ constexpr std::array<const char *, 22> kProceduralOperators = {
     ":shadow(",       ":spath(",
 };
 
+// Whether the selector is read as a selector list and nothing more when it stands before a
+// declaration block of our stylesheet. Outside strings: no '@', ';', '{' or '}', escaped or not (an
+// at-rule, the end of our rule, a block of its own), and brackets and parentheses closed in the order
+// they were opened. A string ('...' or "...") must be closed; inside it every character is text to
+// CSS, so that [href*="{"] is kept. Escapes ("\\37 7e", "\\:") are kept, a backslash at the end is
+// not, nor "/*" anywhere: a comment would swallow what follows.
+bool isSelectorList(QStringView selector)
+{
+    if (selector.contains(QLatin1String("/*")))
+        return false;
+    QVarLengthArray<QChar, 16> open; // the closing character of each bracket or parenthesis open
+    QChar quote;                     // the quote of the string we are in, or null
+    for (qsizetype i = 0, n = selector.size(); i < n; ++i) {
+        const QChar c = selector[i];
+        if (c == u'\\') {
+            if (++i >= n)
+                return false;
+            if (quote.isNull() && (selector[i] == u'{' || selector[i] == u'}'))
+                return false;
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'"':
+        case u'\'':
+            quote = c;
+            break;
+        case u'[':
+            open.append(u']');
+            break;
+        case u'(':
+            open.append(u')');
+            break;
+        case u']':
+        case u')':
+            if (open.isEmpty() || open.last() != c)
+                return false;
+            open.removeLast();
+            break;
+        case u'@':
+        case u';':
+        case u'{':
+        case u'}':
+            return false;
+        default:
+            break;
+        }
+    }
+    return quote.isNull() && open.isEmpty();
+}
+
 ParsedLine parseCosmetic(const QString &line, qsizetype at, qsizetype sepLength, bool exception)
 {
     const QString domains = line.left(at);
@@ -99,12 +156,7 @@ ParsedLine parseCosmetic(const QString &line, qsizetype at, qsizetype sepLength,
         if (selector.contains(QLatin1String(op)))
             return skipped(QStringLiteral("extended css selector"));
     }
-    // A selector is placed inside a stylesheet of ours: nothing that could end its rule or comment
-    // out the rest.
-    // Escapes ("\\37 7e", "\\:") are kept; a brace, escaped or not, or a backslash at the end is not.
-    if (selector.contains(u'{') || selector.contains(u'}') || selector.endsWith(u'\\'))
-        return skipped(QStringLiteral("bad element hiding rule"));
-    if (selector.contains(QLatin1String("/*")))
+    if (!isSelectorList(selector))
         return skipped(QStringLiteral("bad element hiding rule"));
 
     ParsedLine r;
@@ -170,42 +222,88 @@ bool applyOption(const QString &raw, NetworkRule &rule, std::uint32_t &included,
 
 bool isCatastrophicRegex(QByteArrayView regex)
 {
-    // For each open group: whether a quantifier was seen inside it.
-    QList<bool> groups;
-    bool lastGroupHadQuantifier = false;
-    bool afterGroup = false;
-    bool inClass = false;
-    for (qsizetype i = 0; i < regex.size(); ++i) {
+    // For each open group: whether it holds something that can match in more than one way (a
+    // quantifier, an optional item, an alternative). Such a group repeated is refused.
+    QVarLengthArray<bool, 16> groups;
+    bool lastGroupAmbiguous = false;
+    bool afterGroup = false; // the last item was a group
+    bool afterQuantifier =
+        false; // the last character was a quantifier: '?' or '+' after it is lazy or possessive
+    const qsizetype n = regex.size();
+    const auto markGroup = [&] {
+        if (!groups.isEmpty())
+            groups.last() = true;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
         const char c = regex[i];
         if (c == '\\') {
-            if (i + 1 < regex.size() && regex[i + 1] >= '1' && regex[i + 1] <= '9')
+            const char e = i + 1 < n ? regex[i + 1] : '\0';
+            if ((e >= '1' && e <= '9') || e == 'g' || e == 'k')
                 return true; // back reference
-            ++i;
-            afterGroup = false;
+            if (e == 'Q') {
+                // Quoted text up to "\E": plain characters, whatever they look like.
+                const qsizetype end = regex.sliced(i + 2).indexOf("\\E");
+                i = end < 0 ? n : i + 2 + end + 1;
+            } else {
+                ++i;
+            }
+            afterGroup = afterQuantifier = false;
             continue;
         }
-        if (inClass) {
-            if (c == ']')
-                inClass = false;
-            continue;
-        }
-        const bool quantifier = c == '*' || c == '+' || c == '{';
-        if (quantifier) {
-            if (afterGroup && lastGroupHadQuantifier)
-                return true;
-            if (!groups.isEmpty())
-                groups.last() = true;
-        }
-        afterGroup = false;
         if (c == '[') {
-            inClass = true;
-        } else if (c == '(') {
+            // A class, with a leading ']' or '^]' its own.
+            qsizetype k = i + 1;
+            if (k < n && regex[k] == '^')
+                ++k;
+            if (k < n && regex[k] == ']')
+                ++k;
+            while (k < n && regex[k] != ']')
+                k += regex[k] == '\\' ? 2 : 1;
+            i = k;
+            afterGroup = afterQuantifier = false;
+            continue;
+        }
+        const bool lazyOrPossessive = afterQuantifier && (c == '?' || c == '+');
+        if (lazyOrPossessive) {
+            afterQuantifier = false;
+            continue;
+        }
+        const bool repeat =
+            c == '*' || c == '+' ||
+            (c == '{' && i + 1 < n && ((regex[i + 1] >= '0' && regex[i + 1] <= '9') || regex[i + 1] == ','));
+        if (repeat || c == '?') {
+            if (repeat && afterGroup && lastGroupAmbiguous)
+                return true;
+            markGroup();
+            afterGroup = false;
+            afterQuantifier = true;
+            if (c == '{') {
+                const qsizetype close = regex.sliced(i).indexOf('}');
+                i = close < 0 ? n : i + close;
+            }
+            continue;
+        }
+        afterGroup = afterQuantifier = false;
+        if (c == '(') {
+            if (regex.sliced(i).startsWith("(?#")) {
+                // A comment, to its first ')'.
+                const qsizetype close = regex.sliced(i).indexOf(')');
+                i = close < 0 ? n : i + close;
+                continue;
+            }
             groups.append(false);
-        } else if (c == ')' && !groups.isEmpty()) {
-            lastGroupHadQuantifier = groups.takeLast();
-            if (lastGroupHadQuantifier && !groups.isEmpty())
-                groups.last() = true;
+            if (i + 1 < n && regex[i + 1] == '?')
+                ++i; // "(?:", "(?=", ...: not an optional item
+        } else if (c == ')') {
+            if (groups.isEmpty())
+                continue;
+            lastGroupAmbiguous = groups.last();
+            groups.removeLast();
+            if (lastGroupAmbiguous)
+                markGroup();
             afterGroup = true;
+        } else if (c == '|') {
+            markGroup();
         }
     }
     return false;
@@ -252,11 +350,20 @@ ParsedLine parseFilterLine(QByteArrayView bytes)
             {"##", nullptr, false},
             {"$$", "html filter ($$)", false},
         }};
+        // Each '#' is looked at in place, and the part before it is asked about through the first
+        // request rule character of the line: no copy of the rest or of the prefix per '#', which
+        // made a line full of them quadratic.
+        const QStringView text(line);
+        qsizetype requestChar = line.size();
+        for (const QChar c : {u'/', u'$', u'|'}) {
+            const qsizetype k = line.indexOf(c);
+            if (k >= 0)
+                requestChar = std::min(requestChar, k);
+        }
         for (qsizetype at = hash; at >= 0; at = line.indexOf(u'#', at + 1)) {
             for (const Separator &s : kSeparators) {
-                if (line.mid(at).startsWith(QLatin1String(s.text))) {
-                    const QString prefix = line.left(at);
-                    if (prefix.contains(u'/') || prefix.contains(u'$') || prefix.contains(u'|'))
+                if (text.sliced(at).startsWith(QLatin1String(s.text))) {
+                    if (requestChar < at)
                         break; // a request rule with '#' in its address
                     if (s.skip)
                         return skipped(QString::fromLatin1(s.skip));
@@ -306,9 +413,7 @@ ParsedLine parseFilterLine(QByteArrayView bytes)
         const QByteArray utf8 = source.toUtf8();
         if (isCatastrophicRegex(utf8))
             return skipped(QStringLiteral("catastrophic regular expression"));
-        QRegularExpression re(source, rule.matchCase ? QRegularExpression::NoPatternOption
-                                                     : QRegularExpression::CaseInsensitiveOption);
-        if (!re.isValid())
+        if (!RuleRegex::isValid(utf8, rule.matchCase))
             return skipped(QStringLiteral("bad regular expression"));
         rule.regex = true;
         rule.pattern = utf8;

@@ -60,8 +60,9 @@ constexpr qsizetype kMaxRegexLength = 1024;
 // linear in the line's length.
 ParsedLine parseFilterLine(QByteArrayView line);
 
-// True when a regular expression has a quantified group that holds a quantifier of its own (the
-// shape that backtracks without end) or back references.
+// True when a regular expression repeats a group that can match in more than one way (one holding a
+// quantifier, an optional item or alternatives: the shapes that backtrack without end), or has back
+// references. Quoted text (\Q...\E) and comments ((?#...)) are read as what they are.
 bool isCatastrophicRegex(QByteArrayView regex);
 
 } // namespace lorvik::filter

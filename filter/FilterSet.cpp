@@ -4,22 +4,19 @@
 #include "FilterLog.h"
 #include "PerThreadTable.h"
 #include "RegistrableDomain.h"
+#include "RuleRegex.h"
 #include "UrlMatch.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,16 +28,14 @@ namespace fmt = format;
 
 struct FilterSet::Data
 {
-    QFile file;
-    void *mapped = nullptr; // the file's pages, mapped read-only and populated at once
-    ~Data()
-    {
-        if (mapped)
-            munmap(mapped, std::size_t(size));
-    }
-    QByteArray bytes;
+    // The file's bytes, a copy of our own: a file mapped in place changes under the reader when it is
+    // written over where it lies (offsets checked at open then point anywhere, and a shortened file
+    // ends the program with SIGBUS). Exactly the file's size, so that a sanitizer sees any read past
+    // its end; new[] aligns it for every record.
+    std::unique_ptr<uchar[]> bytes;
     const uchar *base = nullptr;
     qint64 size = 0;
+    std::optional<std::uint64_t> checksum; // of the bytes after the header, when taken as they were read
 
     const char *strings = nullptr;
     quint64 stringsSize = 0;
@@ -91,9 +86,11 @@ struct FilterSet::Data
     std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
     bool hasDocumentExceptions = false; // whether a page can be let through whole
 
-    // Regular expressions are compiled the first time their rule is tried.
+    // Regular expressions are compiled the first time their rule is tried; a rule whose expression
+    // reached the match limit is logged the first time.
     mutable QMutex regexMutex;
-    mutable QHash<std::uint32_t, QRegularExpression> regexes;
+    mutable QHash<std::uint32_t, std::shared_ptr<const RuleRegex>> regexes;
+    mutable QSet<std::uint32_t> regexesAtLimit;
     // For each regular expression rule, text its matches must hold (see requiredLiteral), in the
     // case the rule is tried in; filled at open and read without a lock.
     QHash<std::uint32_t, QByteArray> regexLiterals;
@@ -102,23 +99,41 @@ struct FilterSet::Data
     {
         return QByteArrayView(strings + s.offset, qsizetype(s.length));
     }
-    QRegularExpression regex(std::uint32_t rule) const;
+    std::shared_ptr<const RuleRegex> regex(std::uint32_t rule) const;
+    bool regexMatches(std::uint32_t rule, QByteArrayView subject) const;
     bool validate(QString &reason);
 };
 
-QRegularExpression FilterSet::Data::regex(std::uint32_t rule) const
+std::shared_ptr<const RuleRegex> FilterSet::Data::regex(std::uint32_t rule) const
 {
     QMutexLocker lock(&regexMutex);
     auto it = regexes.constFind(rule);
     if (it != regexes.constEnd())
         return *it;
     const fmt::Rule &r = rules[rule];
-    QRegularExpression re(QString::fromUtf8(string(r.pattern)),
-                          (r.flags & fmt::MatchCase) ? QRegularExpression::NoPatternOption
-                                                     : QRegularExpression::CaseInsensitiveOption);
-    re.optimize();
+    std::shared_ptr<const RuleRegex> re = RuleRegex::compile(string(r.pattern), r.flags & fmt::MatchCase);
     regexes.insert(rule, re);
     return re;
+}
+
+bool FilterSet::Data::regexMatches(std::uint32_t rule, QByteArrayView subject) const
+{
+    const std::shared_ptr<const RuleRegex> re = regex(rule);
+    if (!re)
+        return false;
+    const RuleRegex::Result result = re->match(subject);
+    if (result == RuleRegex::LimitReached) {
+        QMutexLocker lock(&regexMutex);
+        if (!regexesAtLimit.contains(rule)) {
+            regexesAtLimit.insert(rule);
+            qCWarning(lcFilter).noquote()
+                << "the regular expression of" << QString::fromUtf8(string(rules[rule].text))
+                << "gave up after" << kRegexMatchLimit << "steps on"
+                << QString::fromLatin1(subject.first(std::min<qsizetype>(subject.size(), 200)))
+                << "- taken as no match (logged once for this rule)";
+        }
+    }
+    return result == RuleRegex::Match;
 }
 
 namespace {
@@ -193,7 +208,7 @@ bool FilterSet::Data::validate(QString &reason)
             return false;
         }
     }
-    if (fileChecksum(base + sizeof h, std::size_t(size) - sizeof h) != h.checksum) {
+    if ((checksum ? *checksum : fileChecksum(base + sizeof h, std::size_t(size) - sizeof h)) != h.checksum) {
         reason = QStringLiteral("checksum mismatch (damaged)");
         return false;
     }
@@ -317,42 +332,70 @@ std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString 
 
 std::optional<FilterSet> FilterSet::load(const QString &path)
 {
-    auto d = std::make_shared<Data>();
-    d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcFilter).noquote()
-            << "cannot open" << path << "-" << d->file.errorString() << "- running without filters";
+            << "cannot open" << path << "-" << file.errorString() << "- running without filters";
         return std::nullopt;
     }
-    d->size = d->file.size();
-    if (d->size < qint64(sizeof(fmt::Header))) {
+    const qint64 size = file.size();
+    if (size < qint64(sizeof(fmt::Header))) {
         qCWarning(lcFilter).noquote()
             << "refused" << path << "- shorter than its header - running without filters";
         return std::nullopt;
     }
-    // The whole file is read at open (the checksum): mapping its pages in one go is faster than
-    // faulting them in one by one.
-    void *mapped =
-        mmap(nullptr, std::size_t(d->size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, d->file.handle(), 0);
-    if (mapped != MAP_FAILED) {
-        d->mapped = mapped;
-        d->base = static_cast<const uchar *>(mapped);
-    }
-    if (!d->base) {
-        qCWarning(lcFilter).noquote()
-            << "cannot map" << path << "-" << qt_error_string(errno) << "- running without filters";
+    // Our lists compile to a few MiB; a file far beyond that is no file of ours.
+    constexpr qint64 kMaxFileSize = qint64(1) << 30;
+    if (size > kMaxFileSize) {
+        qCWarning(lcFilter).noquote() << "refused" << path << "-" << size
+                                      << "bytes, more than any compiled list - running without filters";
         return std::nullopt;
     }
+    // Read whole at open (the checksum reads every byte anyway). A file written over while it is
+    // read comes out short or mixed, and is refused by its size or its checksum.
+    // The checksum is taken piece by piece as the bytes come in, while they are in the processor's
+    // cache: a second pass over the whole file would read it from memory again.
+    auto d = std::make_shared<Data>();
+    d->bytes.reset(new uchar[std::size_t(size)]);
+    uchar *const bytes = d->bytes.get();
+    constexpr qint64 kPiece = 256 * 1024;
+    static_assert(sizeof(fmt::Header) % FileChecksum::kPiece == 0 && kPiece % FileChecksum::kPiece == 0);
+    FileChecksum checksum(std::size_t(size) - sizeof(fmt::Header));
+    qint64 got = 0;
+    qint64 summed = sizeof(fmt::Header);
+    while (got < size) {
+        const qint64 n = file.read(reinterpret_cast<char *>(bytes) + got, std::min(kPiece, size - got));
+        if (n <= 0)
+            break;
+        got += n;
+        // Whole pieces as they come, the rest at the end.
+        const qint64 upTo = got == size ? got
+                                        : summed + (got - summed) / qint64(FileChecksum::kPiece) *
+                                                       qint64(FileChecksum::kPiece);
+        if (upTo > summed) {
+            checksum.add(bytes + summed, std::size_t(upTo - summed));
+            summed = upTo;
+        }
+    }
+    if (got == size && summed == size)
+        d->checksum = checksum.value();
+    if (got < size && file.error() != QFileDevice::NoError) {
+        qCWarning(lcFilter).noquote()
+            << "cannot read" << path << "-" << file.errorString() << "- running without filters";
+        return std::nullopt;
+    }
+    d->base = d->bytes.get();
+    d->size = got;
     return open(std::move(d), path);
 }
 
 std::optional<FilterSet> FilterSet::fromData(const QByteArray &data, const QString &origin)
 {
     auto d = std::make_shared<Data>();
-    // Records are read in place: the copy's buffer is suitably aligned, whatever the caller's was.
-    d->bytes = QByteArray(data.constData(), data.size());
-    d->base = reinterpret_cast<const uchar *>(d->bytes.constData());
-    d->size = d->bytes.size();
+    d->bytes.reset(new uchar[std::size_t(data.size())]);
+    std::memcpy(d->bytes.get(), data.constData(), std::size_t(data.size()));
+    d->base = d->bytes.get();
+    d->size = data.size();
     return open(std::move(d), origin.isEmpty() ? QStringLiteral("(filter data)") : origin);
 }
 
@@ -397,10 +440,14 @@ void writePageHost(const QUrl &page, HostText &out)
             const QByteArray encoded = page.host(QUrl::FullyEncoded).toLatin1().toLower();
             out.clear();
             out.append(encoded.constData(), encoded.size());
+            if (out.size() > 1 && out.last() == '.')
+                out.removeLast();
             return;
         }
         *to++ = (u >= 'A' && u <= 'Z') ? char(u - 'A' + 'a') : char(u);
     }
+    if (out.size() > 1 && out.last() == '.')
+        out.removeLast();
 }
 
 // One request as the rules see it. What only some rules ask about (third party, the page's
@@ -508,6 +555,13 @@ void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType
     r.lowerText.resize(n);
     writeLowerCase(r.urlText.constData(), n, r.lowerText.data());
     findHost(r.lower(), r.hostStart, r.hostEnd);
+    // "ads.cn." is the host ads.cn: the dot is taken out of the address, so that "||ads.cn^" finds
+    // its separator after the name.
+    if (r.hostEnd - r.hostStart > 1 && r.lowerText[r.hostEnd - 1] == '.') {
+        r.urlText.remove(r.hostEnd - 1);
+        r.lowerText.remove(r.hostEnd - 1);
+        --r.hostEnd;
+    }
     r.type = typeBit(type);
     r.typeIndex = static_cast<unsigned>(type);
     const QUrl &context = (type == ResourceType::Document && page.isEmpty()) ? request : page;
@@ -542,9 +596,10 @@ bool addressMatches(const fmt::Rule &rule, QByteArrayView pattern, QByteArrayVie
 {
     const bool right = rule.flags & fmt::RightAnchor;
     if (rule.flags & fmt::HostAnchor) {
-        if (req.hostEnd <= req.hostStart)
+        const qsizetype hostEnd = std::min(req.hostEnd, text.size());
+        if (hostEnd <= req.hostStart)
             return false;
-        for (qsizetype p = req.hostStart; p < req.hostEnd; ++p) {
+        for (qsizetype p = req.hostStart; p < hostEnd; ++p) {
             if ((p == req.hostStart || text[p - 1] == '.') && globMatch(pattern, text, p, false, right))
                 return true;
         }
@@ -571,7 +626,7 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
             return !req.thirdParty();
         return true;
     };
-    const QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
+    QByteArrayView text = (rule.flags & fmt::MatchCase) ? req.url() : req.lower();
     if (rule.flags & fmt::Regex) {
         const QByteArrayView subject = text.first(std::min(text.size(), kMaxRegexSubject));
         const auto literal = d.regexLiterals.constFind(index);
@@ -579,17 +634,55 @@ bool ruleApplies(const Data &d, std::uint32_t index, const Request &req)
             return false;
         if (!restAllows())
             return false;
-        const QRegularExpression re = d.regex(index);
-        return re.isValid() && re.match(QString::fromLatin1(subject)).hasMatch();
+        return d.regexMatches(index, subject);
+    }
+    if (text.size() > kMaxPatternSubject) {
+        // A pattern reads the address's first bytes, or its last ones when it is anchored at the end;
+        // one anchored at both ends cannot be told on a part.
+        if (!(rule.flags & fmt::RightAnchor))
+            text = text.first(kMaxPatternSubject);
+        else if (rule.flags & (fmt::HostAnchor | fmt::LeftAnchor))
+            return false;
+        else
+            text = text.last(kMaxPatternSubject);
     }
     return addressMatches(rule, d.string(rule.pattern), text, req) && restAllows();
 }
 
+// The token hashes already asked about in one request. A long address repeats its tokens; each
+// bucket is walked once whatever the address holds.
+class SeenTokens
+{
+public:
+    bool insert(std::uint32_t hash)
+    {
+        if (m_many.isEmpty()) {
+            if (std::find(m_few.cbegin(), m_few.cend(), hash) != m_few.cend())
+                return false;
+            if (m_few.size() < kFew) {
+                m_few.push_back(hash);
+                return true;
+            }
+            for (std::uint32_t h : m_few)
+                m_many.insert(h);
+        }
+        const qsizetype before = m_many.size();
+        m_many.insert(hash);
+        return m_many.size() != before;
+    }
+
+private:
+    static constexpr qsizetype kFew = 32;
+    QVarLengthArray<std::uint32_t, kFew> m_few;
+    QSet<std::uint32_t> m_many;
+};
+
 // Calls f with every rule that may match the request: those under its tokens and its host's
-// domains, and those with neither, in that order; a bucket only when want(its count's flags) says
-// so. Each bucket is a wait on memory: the buckets of all the address's tokens and domains are
-// asked for at once, then their rules, then walked.
-template <typename W, typename F> void forEachCandidate(const Data &d, const Request &req, W &&want, F &&f)
+// domains, and those with neither, in that order, each bucket once; a bucket only when want(its
+// count's flags) says so. Each bucket is a wait on memory: the buckets of all the address's tokens
+// and domains are asked for at once, then their rules, then walked.
+template <typename W, typename F>
+void forEachCandidate(const Data &d, const Request &req, FilterSet::MatchCost *cost, W &&want, F &&f)
 {
     struct Probe
     {
@@ -619,7 +712,11 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         __builtin_prefetch(&d.hostPresence.words[fmt::presenceBit(domain, d.hostPresence.log2Bits) >> 6]);
         __builtin_prefetch(&d.hostBuckets[domain & std::uint32_t(d.hostBuckets.count - 1)]);
     }
-    forEachTokenHash(text, [&](std::uint32_t token) { ask(d.tokenBuckets, d.tokenPresence, token); });
+    SeenTokens seen;
+    forEachTokenHash(text, [&](std::uint32_t token) {
+        if (d.tokenPresence.mayHold(token) && seen.insert(token))
+            ask(d.tokenBuckets, d.tokenPresence, token);
+    });
     for (qsizetype k = domains.size() - 1; k >= 0; --k)
         ask(d.hostBuckets, d.hostPresence, domains[k]);
 
@@ -645,12 +742,18 @@ template <typename W, typename F> void forEachCandidate(const Data &d, const Req
         if (!want(b->count & ~fmt::kBucketCountMask))
             continue;
         const std::uint32_t count = b->count & fmt::kBucketCountMask;
+        if (cost)
+            ++cost->buckets;
         for (std::uint32_t k = 0; k < count; ++k) {
+            if (cost)
+                ++cost->rules;
             if (!f(d.postingsInOrder ? b->start + k : d.postings[b->start + k]))
                 return;
         }
     }
     for (std::uint32_t rule : d.untokenizedByType[req.typeIndex]) {
+        if (cost)
+            ++cost->rules;
         if (!f(rule))
             return;
     }
@@ -720,7 +823,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView 
     makeRequest(pageReq, page, QUrl(), ResourceType::Document);
     std::uint32_t found = kNone;
     const auto exceptions = [](std::uint32_t flags) { return (flags & fmt::kBucketHasException) != 0; };
-    forEachCandidate(d, pageReq, exceptions, [&](std::uint32_t i) {
+    forEachCandidate(d, pageReq, nullptr, exceptions, [&](std::uint32_t i) {
         if ((d.rules[i].flags & fmt::Exception) && ruleApplies(d, i, pageReq)) {
             found = i;
             return false;
@@ -733,7 +836,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView 
 
 } // namespace
 
-Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type) const
+Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType type, MatchCost *cost) const
 {
     const Data &d = *m_d;
     Request req;
@@ -750,7 +853,7 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
             fmt::kBucketHasImportant | (exception == kNone ? fmt::kBucketHasException : 0u);
         return (bucketFlags & wanted) != 0;
     };
-    forEachCandidate(d, req, mayChange, [&](std::uint32_t i) {
+    forEachCandidate(d, req, cost, mayChange, [&](std::uint32_t i) {
         const std::uint16_t flags = d.rules[i].flags;
         const bool isException = flags & fmt::Exception;
         if (isException ? exception != kNone : (block != kNone && !(flags & fmt::Important)))
@@ -785,7 +888,9 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
 QString FilterSet::hidingCss(const QString &pageHost) const
 {
     const Data &d = *m_d;
-    const QByteArray host = QUrl::toAce(pageHost).toLower();
+    QByteArray host = QUrl::toAce(pageHost).toLower();
+    if (host.size() > 1 && host.endsWith('.'))
+        host.chop(1);
     QVarLengthArray<std::uint64_t, 8> hashes;
     hostHashes(host, hashes);
     std::vector<std::uint32_t> hide;

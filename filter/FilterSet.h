@@ -21,9 +21,14 @@ struct Verdict
     bool blocked() const { return decision == Blocked; }
 };
 
-// The compiled filter lists, mapped from their file and read in place. A file that is damaged,
-// truncated or of another kind is refused with a log line; the caller then runs without filtering.
-// Copies share the mapping; match and hidingCss may be called from any thread.
+// The compiled filter lists, read from their file into memory of their own and read there in place
+// (a file written over while the program runs changes nothing). A file that is damaged, truncated
+// or of another kind is refused with a log line; the caller then runs without filtering. Copies
+// share the bytes; match and hidingCss may be called from any thread.
+// The part of an address a pattern is matched against: its start, and for a pattern anchored at the
+// end, its end. Longer addresses are rare and mostly tracking data.
+constexpr qsizetype kMaxPatternSubject = 8192;
+
 class FilterSet
 {
 public:
@@ -31,9 +36,18 @@ public:
     // The same from bytes already in memory; origin names them in the log.
     static std::optional<FilterSet> fromData(const QByteArray &data, const QString &origin = QString());
 
+    // The work one match did, for tests and benchmarks: the index buckets walked and the rules tried.
+    struct MatchCost
+    {
+        quint64 buckets = 0;
+        quint64 rules = 0;
+    };
+
     // An important block wins; else a block loses to an exception for the request or to a document
-    // exception for the page. For a page's own address (Document) page may be left empty.
-    Verdict match(const QUrl &request, const QUrl &page, ResourceType type) const;
+    // exception for the page. For a page's own address (Document) page may be left empty. A host's
+    // trailing dot ("ads.cn.") is not part of its name. Time linear in the address's length: each
+    // bucket is walked once, and a pattern reads at most kMaxPatternSubject bytes of it.
+    Verdict match(const QUrl &request, const QUrl &page, ResourceType type, MatchCost *cost = nullptr) const;
     // A stylesheet hiding what the element hiding rules hide on pages of pageHost; empty when
     // nothing is hidden there.
     QString hidingCss(const QString &pageHost) const;

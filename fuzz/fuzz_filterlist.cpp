@@ -5,7 +5,8 @@
 // - every line is counted once: comments, kept rules, duplicates, cancelled and skipped lines
 //   never add up to more than the lines read;
 // - the hiding stylesheet has one rule per line, so that no selector can open or close a rule
-//   of its own;
+//   of its own: outside quoted strings a selector holds no brace, '@' or ';', and its strings and
+//   brackets are closed;
 // - no crash, no hang (the runner's -timeout), no memory blow-up (-rss_limit_mb).
 #include "FuzzSupport.h"
 
@@ -18,6 +19,39 @@
 #include <cstdint>
 
 using namespace lorvik::filter;
+
+namespace {
+
+// Whether a selector, read as CSS reads it, stays a selector: strings closed, brackets and
+// parentheses balanced, and nothing outside strings that starts or ends a rule.
+bool isOneRule(QStringView selector)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < selector.size(); ++i) {
+        const QChar c = selector[i];
+        if (c == u'\\') {
+            ++i;
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'[' || c == u'(') {
+            ++depth;
+        } else if (c == u']' || c == u')') {
+            if (--depth < 0)
+                return false;
+        } else if (c == u'{' || c == u'}' || c == u'@' || c == u';') {
+            return false;
+        }
+    }
+    return quote.isNull() && depth == 0 && !selector.contains(u"/*");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -42,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *host : {"www.news.cn", "a.b.example.com", ""}) {
         const QString css = set->hidingCss(QString::fromLatin1(host));
         for (const QStringView line : QStringView(css).split(u'\n', Qt::SkipEmptyParts)) {
-            FUZZ_CHECK(line.count(u'{') == 1 && line.count(u'}') == 1);
             FUZZ_CHECK(line.endsWith(u"{display:none!important}"));
+            FUZZ_CHECK(isOneRule(line.chopped(24)));
         }
     }
     return 0;

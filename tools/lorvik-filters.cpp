@@ -1,4 +1,4 @@
-// lorvik-filters: compiles ad and tracker filter lists into the file the program maps, and tells list
+// lorvik-filters: compiles ad and tracker filter lists into the file the program reads, and tells list
 // authors which rule blocks or lets through a given request.
 
 #include <FilterCompiler.h>

@@ -1,7 +1,7 @@
 // Prints how fast the ad and tracker filter answers: the time to open the compiled lists, the
 // memory they take once open, and the time per request over the differential test's corpus
-// (median and 99th percentile), the same request again at once, and the time of the element hiding
-// stylesheet for a few hosts.
+// (median and 99th percentile), the same request again at once, long addresses of the worst mix of
+// tokens, and the time of the element hiding stylesheet for a few hosts.
 
 #include "FilterCorpus.h"
 
@@ -144,6 +144,30 @@ int main(int argc, char *argv[])
     }
     std::printf("match again at once: median %.2f us; of which making the address text: median %.2f us\n",
                 percentile(warm, 0.5), percentile(encoding, 0.5));
+
+    // Long addresses of the worst mix of tokens: one that many rules are filed under, again and
+    // again. The time must grow with the length, no faster.
+    for (const qsizetype length : {qsizetype(2) << 10, qsizetype(64) << 10, qsizetype(2) << 20}) {
+        QByteArray address = "https://img.example.com/";
+        while (address.size() < length)
+            address += "468x60~";
+        address.truncate(length);
+        const QUrl url(QString::fromLatin1(address));
+        const QUrl page(QStringLiteral("https://news.example.cn/"));
+        std::vector<double> longTimes;
+        FilterSet::MatchCost cost;
+        for (int k = 0; k < 7; ++k) {
+            cost = {};
+            const Clock::time_point t = Clock::now();
+            (void)filters->match(url, page, ResourceType::Image, &cost);
+            longTimes.push_back(micros(Clock::now() - t));
+        }
+        std::printf("long address of 468x60~, %lld KiB: median %.3f ms (goal <= 1 ms at 64 KiB), "
+                    "%llu buckets and %llu rules tried\n",
+                    static_cast<long long>(length >> 10), percentile(longTimes, 0.5) / 1000,
+                    static_cast<unsigned long long>(cost.buckets),
+                    static_cast<unsigned long long>(cost.rules));
+    }
 
     std::vector<double> css;
     std::size_t cssBytes = 0;

@@ -87,6 +87,45 @@ TEST_F(FilterFile, RoundTripThroughAMappedFile)
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
 }
 
+// The compiled file written over where it lies while the program runs (a copy over it, a shortened
+// file): what was loaded answers as before, with nothing read from the file's new bytes.
+TEST_F(FilterFile, WritingOverTheLoadedFileChangesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("filters.bin"));
+    const auto overwrite = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)); // in place, as cp does
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    overwrite(compiled());
+    const std::optional<FilterSet> set = FilterSet::load(path);
+    ASSERT_TRUE(set.has_value());
+    expectSameAnswers(*set);
+
+    FilterCompiler other;
+    other.addList(QStringLiteral("other.txt"), "||other.cn^\n" + QByteArray(100000, '#') + "\n##.other\n");
+    QByteArray otherBytes = other.build();
+    otherBytes.append(QByteArray(1 << 20, '\xff'));
+    overwrite(otherBytes);
+    expectSameAnswers(*set);
+    overwrite(QByteArray(16, '\0'));
+    expectSameAnswers(*set);
+    overwrite(QByteArray());
+    expectSameAnswers(*set);
+    std::optional<FilterSet> copy = set;
+    expectSameAnswers(*copy);
+
+    // Read the same way, a damaged file is still refused by its checksum.
+    QByteArray damaged = compiled();
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10);
+    overwrite(damaged);
+    EXPECT_FALSE(FilterSet::load(path).has_value());
+    ASSERT_EQ(g_warnings.size(), 1);
+    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("checksum"))) << g_warnings.first().toStdString();
+}
+
 // Writes a changed header field back with a checksum that fits, so that what is refused is the field.
 QByteArray withHeader(QByteArray bytes, const std::function<void(format::Header &)> &change)
 {

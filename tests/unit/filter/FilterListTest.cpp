@@ -136,6 +136,116 @@ TEST(FilterList, HostileListsAreReadWhole)
                      .blocked());
 }
 
+// A hiding rule's selector is written into a stylesheet of ours: only what reads as a selector list
+// is kept. Characters that would end our rule or start one of their own are refused outside quoted
+// strings and kept inside them, where CSS reads them as text.
+TEST(FilterList, HidingRulesAreSelectorListsOnly)
+{
+    const char *const accepted[] = {
+        "##.ad",
+        "##div[class=\"x\"] > span",
+        "##a[href*=\"{\"]",
+        "##a[href*=\"}\"]",
+        "##a[title=\";\"]",
+        "##a[href^=\"mailto:ads@example.com\"]",
+        "##a[href*='[']",
+        "##a[href*=\")\"]",
+        "##a[title=\"it's\"]",
+        "##a[title='say \"x\"']",
+        "##a[title=\"a\\\"b\"]",
+        "##.a:not([b=\"(\"])",
+        "##div:nth-child(2n+1), .b",
+        "###\\37 7e27",
+        "##.md\\:flex",
+        "a.cn##.x[data-ad]",
+    };
+    for (const char *line : accepted) {
+        const ParsedLine parsed = parseFilterLine(line);
+        EXPECT_EQ(int(parsed.kind), int(ParsedLine::Cosmetic))
+            << line << ": " << parsed.skipReason.toStdString();
+    }
+    const char *const refused[] = {
+        "##@import url(http://x/evil.css);x",
+        "##@media print",
+        "a.cn##@font-face",
+        "##.a;b",
+        "##.a{}body",
+        "##.a}body",
+        "##.a\\{}body",
+        "##div[class=\"x",
+        "##div[class=x",
+        "##div]",
+        "##div(",
+        "##div)",
+        "##.a:not(.b",
+        "##[a)]",
+        "##a:not([b)]",
+        "##a[b=']",
+        "##a[title=\"x\\\"]",
+        "##a[href='x\"]",
+        "##.a\\",
+        "##.a /* b",
+        "##a[href*=\"/*\"]",
+    };
+    for (const char *line : refused) {
+        const ParsedLine parsed = parseFilterLine(line);
+        EXPECT_EQ(int(parsed.kind), int(ParsedLine::Skipped)) << line;
+        EXPECT_EQ(parsed.skipReason, QStringLiteral("bad element hiding rule")) << line;
+    }
+}
+
+// A refused hiding rule is counted with the other lines not understood, and the rules after it work.
+TEST(FilterList, BadHidingRuleIsCountedAndLeavesTheRest)
+{
+    FilterCompiler compiler;
+    compiler.addList(QStringLiteral("a.txt"), "##div[class=\"x\n##.ad\n##@import url(http://x/e.css);x\n"
+                                              "a.cn##.sponsor\n");
+    const std::optional<FilterSet> set = FilterSet::fromData(compiler.build());
+    ASSERT_TRUE(set.has_value());
+    const CompileReport &r = compiler.report();
+    EXPECT_EQ(r.cosmeticRules, 2);
+    EXPECT_EQ(r.skipped.value(QStringLiteral("bad element hiding rule")), 2);
+    EXPECT_EQ(r.skippedTotal(), 2);
+    EXPECT_EQ(set->hidingCss(QStringLiteral("www.a.cn")),
+              QStringLiteral(".ad{display:none!important}\n.sponsor{display:none!important}\n"));
+}
+
+// The regular expression guard: the shapes that backtrack without end are refused however they are
+// written; what merely looks like them (in a class, escaped, quoted) and what is bounded is kept.
+TEST(FilterList, RegexGuardRefusesWhatBacktracksWithoutEnd)
+{
+    const char *const refused[] = {
+        "(a+)+b",        "(a*)*b",       "(x|y)\\1",  "(a|a)*b",  "(a|aa)+b",      "(?:a|b)+c",
+        "(a?){25}a{25}", "(a?)+b",       "(ab?)*c",   "((ab)*)+", "(a{1,3}){2,}b", "\\Q[\\E(a+)+b",
+        "(?#[)(a+)+b",   "(?#x)(a|a)*b", "[(](a+)+b", "(a+?)+b",  "(?<n>a|b)+c",   "(?:(?:a|b)c)+d",
+    };
+    for (const char *re : refused)
+        EXPECT_TRUE(isCatastrophicRegex(re)) << re;
+    const char *const kept[] = {
+        "^https?://ads\\.",
+        "\\/ad[0-9]+\\.js",
+        "(?:www\\.)?example\\.com/",
+        "(ab)+c",
+        "a+?b",
+        "\\.(gif|png)$",
+        "[(|?]a+[)]+",
+        "\\(a+\\)+",
+        "\\Q(a+)+\\E",
+        "(?#note[x)ab+",
+        "^[a-z]{3,}\\.cn/",
+        "x{",
+        "(?:ad|banner)s?/",
+        "[]a|]+",
+        "a(?=b)c",
+    };
+    for (const char *re : kept)
+        EXPECT_FALSE(isCatastrophicRegex(re)) << re;
+    // And in a list, the refusal is counted as before.
+    EXPECT_EQ(parseFilterLine("/(a|a)*b/").skipReason, QStringLiteral("catastrophic regular expression"));
+    EXPECT_EQ(parseFilterLine("/\\Q[\\E(a+)+b/").skipReason,
+              QStringLiteral("catastrophic regular expression"));
+}
+
 // Contradictory rules: the exception wins over the block whatever the order they are written in.
 TEST(FilterList, ContradictoryRulesInEitherOrder)
 {

@@ -38,6 +38,19 @@ const MatchCase kCases[] = {
     {"host in the query", "||baidu.com^", "https://a.org/?u=baidu.com", "https://a.cn/", Script, N, nullptr},
     {"host with a port", "||baidu.com^", "https://baidu.com:8080/x", "https://a.cn/", Script, B,
      "||baidu.com^"},
+    // A host's trailing dot names the same host, on the request and on the page.
+    {"host with a trailing dot", "||ads.example.com^", "http://ads.example.com./x.js", "https://a.cn/",
+     Script, B, "||ads.example.com^"},
+    {"host and path with a trailing dot", "||ads.cn/banner/", "https://x.ads.cn./banner/1.gif",
+     "https://a.cn/", Image, B, "||ads.cn/banner/"},
+    {"exception with a trailing dot", "||ads.cn^\n@@||ads.cn^$script", "https://ads.cn./a.js",
+     "https://a.cn/", Script, A, "@@||ads.cn^$script"},
+    {"first party with trailing dots", "||ads.cn^$third-party", "https://ads.cn./a.js", "https://www.ads.cn/",
+     Script, N, nullptr},
+    {"page host with a trailing dot", "/ad.js$domain=a.com", "https://x.cn/ad.js", "https://www.a.com./",
+     Script, B, "/ad.js$domain=a.com"},
+    {"page host with a trailing dot excluded", "/ad.js$domain=~a.com", "https://x.cn/ad.js",
+     "https://a.com./", Script, N, nullptr},
     {"host and path", "||ads.cn/banner/", "https://x.ads.cn/banner/1.gif", "https://a.cn/", Image, B,
      "||ads.cn/banner/"},
     {"host and other path", "||ads.cn/banner/", "https://x.ads.cn/news/1.gif", "https://a.cn/", Image, N,
@@ -138,6 +151,17 @@ const MatchCase kCases[] = {
      "/ad.$subdocument"},
     {"websocket", "|wss://$websocket", "wss://x.cn/ws", "https://a.cn/", ResourceType::WebSocket, B,
      "|wss://$websocket"},
+    // WebSocket addresses have their host found as web addresses do.
+    {"websocket host", "||ws.ads.cn^$websocket", "wss://ws.ads.cn/live", "https://a.cn/",
+     ResourceType::WebSocket, B, "||ws.ads.cn^$websocket"},
+    {"plain websocket host", "||ws.ads.cn^", "ws://x.ws.ads.cn:8080/live?id=1", "https://a.cn/",
+     ResourceType::WebSocket, B, "||ws.ads.cn^"},
+    {"websocket rule on a script", "||ws.ads.cn^$websocket", "https://ws.ads.cn/live.js", "https://a.cn/",
+     Script, N, nullptr},
+    {"websocket third party", "||ads.cn^$third-party,websocket", "wss://ads.cn/live", "https://www.ads.cn/",
+     ResourceType::WebSocket, N, nullptr},
+    {"websocket path", "/live/track^$websocket", "wss://x.cn/live/track?u=1", "https://a.cn/",
+     ResourceType::WebSocket, B, "/live/track^$websocket"},
     // match-case.
     {"match-case", "/Ad.js$match-case", "https://x.cn/Ad.js", "https://a.cn/", Script, B,
      "/Ad.js$match-case"},
@@ -363,6 +387,70 @@ TEST(FilterRegexLiteral, IsTextEveryMatchHolds)
         EXPECT_EQ(requiredLiteral(c.regex), QByteArray(c.literal)) << c.regex;
 }
 
+// A long address is read once: each bucket its tokens and domains lead to is walked once, however
+// often the token comes up, and the answer is still the rules'.
+TEST(FilterCost, LongAddressWalksEachBucketOnce)
+{
+    const FilterSet set = filterSetOf("_468x60.\n/468x60/*.gif|\n/468x60^$script\n||ads.cn^\n@@/468x60/ok/\n"
+                                      "/ad.js$domain=a.cn\n");
+    const QUrl page(QStringLiteral("https://news.cn/"));
+    struct Case
+    {
+        QByteArray before, after;
+        const char *rule; // nullptr for no match
+    };
+    const Case cases[] = {
+        {"https://img.cn/x", "", nullptr},
+        {"https://ads.cn/x", "", "||ads.cn^"},
+        {"https://img.cn/x", "/468x60/a.gif", "/468x60/*.gif|"},
+        {"https://img.cn/468x60/ok/", "/468x60/a.gif", "@@/468x60/ok/"},
+    };
+    for (int repeats : {1, 100, 10000}) {
+        QByteArray path;
+        for (int k = 0; k < repeats; ++k)
+            path += "468x60~";
+        for (const Case &c : cases) {
+            FilterSet::MatchCost cost;
+            const Verdict v =
+                set.match(QUrl(QString::fromLatin1(c.before + path + c.after)), page, Image, &cost);
+            EXPECT_LE(cost.buckets, 3u) << repeats << " repeats after " << c.before.constData();
+            EXPECT_LE(cost.rules, 6u) << repeats << " repeats after " << c.before.constData();
+            EXPECT_EQ(v.rule, QString::fromLatin1(c.rule))
+                << repeats << " repeats after " << c.before.constData();
+        }
+    }
+}
+
+// Warnings of the filter's logging category while a test runs.
+QStringList g_filterWarnings;
+void collectFilterWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && context.category && QByteArray(context.category) == "lorvik.filter")
+        g_filterWarnings.append(message);
+}
+
+// A regular expression that the guard lets through but that backtracks for long is stopped by the
+// match limit: no match, and a log line naming the rule, once.
+TEST(FilterRegexLimit, StopsALongSearchAndSaysSo)
+{
+    const FilterSet set = filterSetOf("/a*a*a*a*a*a*a*a*\\d/\n||ads.cn^\n");
+    const QUrl slow(QStringLiteral("https://x.cn/?") + QString(3000, u'a') + u'!');
+    g_filterWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectFilterWarnings);
+    const Verdict first = set.match(slow, QUrl(), Image);
+    const Verdict second = set.match(slow, QUrl(), Image);
+    const Verdict other = set.match(QUrl(QStringLiteral("https://ads.cn/aaa")), QUrl(), Image);
+    const Verdict quick = set.match(QUrl(QStringLiteral("https://x.cn/?aaa7")), QUrl(), Image);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(first.decision, Verdict::NoMatch);
+    EXPECT_EQ(second.decision, Verdict::NoMatch);
+    EXPECT_EQ(other.rule, QStringLiteral("||ads.cn^"));
+    EXPECT_EQ(quick.rule, QStringLiteral("/a*a*a*a*a*a*a*a*\\d/"));
+    ASSERT_EQ(g_filterWarnings.size(), 1) << g_filterWarnings.join(u'\n').toStdString();
+    EXPECT_TRUE(g_filterWarnings.first().contains(QStringLiteral("/a*a*a*a*a*a*a*a*\\d/")))
+        << g_filterWarnings.first().toStdString();
+}
+
 struct HidingCase
 {
     const char *what;
@@ -389,6 +477,12 @@ const HidingCase kHiding[] = {
     {"brace skipped", "##.a{}body", "a.cn", nullptr, "body"},
     {"escaped brace skipped", "##.a\\{}body", "a.cn", nullptr, "body"},
     {"trailing escape skipped", "##.a\\", "a.cn", nullptr, ".a"},
+    {"at-rule skipped", "##@import url(http://x/evil.css);x", "a.cn", nullptr, "@import"},
+    {"at-rule after a good rule", "##.ad\n##@import url(http://x/evil.css);x", "a.cn", ".ad", "@import"},
+    {"unclosed bracket skipped", "##div[class=\"x\n##.ad", "a.cn", ".ad", "div[class"},
+    {"unclosed bracket on a site", "a.cn##div[class=\"x\na.cn##.ad", "a.cn", ".ad", "div[class"},
+    {"brace inside quotes kept", "##a[href*=\"{\"]", "a.cn", "a[href*=\"{\"]", nullptr},
+    {"trailing dot on the host", "news.cn##.x", "news.cn.", ".x", nullptr},
 };
 
 class FilterHiding : public ::testing::TestWithParam<HidingCase>
