@@ -385,15 +385,14 @@ TEST(LibraryFailure, AFolderMadeReadOnlyAfterOpeningFailsOnceThenQuietly)
     ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0400), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(store.path() + QStringLiteral("-wal")).constData(), 0400), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
-    // SQLite keeps its descriptors open, so a new connection shows the change.
+    // SQLite keeps its descriptors open, so a new connection shows the change: the history can
+    // still be read, but nothing written.
     store.close();
-    const LibraryStore::OpenResult reopened = store.open(dir.path());
-    if (reopened.outcome != LibraryStore::Opened::Failed) {
-        EXPECT_FALSE(store.write({visit(QStringLiteral("http://b/"), Now)}, {}));
-        EXPECT_FALSE(store.write({visit(QStringLiteral("http://c/"), Now)}, {}));
-        EXPECT_EQ(failures.size(), 1) << "one report, then quiet";
-        EXPECT_EQ(store.visitCount(), 1) << "what was there is still read";
-    }
+    ASSERT_EQ(store.open(dir.path()).outcome, LibraryStore::Opened::Ready);
+    EXPECT_FALSE(store.write({visit(QStringLiteral("http://b/"), Now)}, {}));
+    EXPECT_FALSE(store.write({visit(QStringLiteral("http://c/"), Now)}, {}));
+    EXPECT_EQ(failures.size(), 1) << "one report, then quiet";
+    EXPECT_EQ(store.visitCount(), 1) << "what was there is still read";
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
 }
 
