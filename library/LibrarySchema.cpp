@@ -9,8 +9,9 @@ namespace lorvik::library::schema {
 namespace {
 
 // Times are milliseconds since 1970 (UTC). The search index holds no text of its own (content=''):
-// it is filled and emptied by the store with the search form of each article (SearchText.h), each
-// Chinese character a token, so that the index is the only copy besides the article's own columns.
+// it is filled and emptied by the store with the search forms of each article (SearchText.h): each
+// Chinese character a token in title and body, each pair of neighbours one in title_pairs and
+// body_pairs. The index is thus no copy of the texts besides the article's own columns.
 const char *const Migrations[] = {
     // 1: the visits, the articles and their search index.
     R"sql(
@@ -44,7 +45,8 @@ CREATE TABLE article_texts (
 );
 
 CREATE VIRTUAL TABLE article_search USING fts5 (
-    title, body, content = '', tokenize = 'unicode61 remove_diacritics 2'
+    title, body, title_pairs, body_pairs,
+    content = '', tokenize = 'unicode61 remove_diacritics 2'
 );
 )sql",
     // 2: when each article was last read, so that the last articles read come from an index and a

@@ -51,15 +51,19 @@ bool isDamage(int code)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-// The index is given the title and text together with their simplified forms, so that either is found.
-QString searchTitle(const QString &title, const QString &simplifiedTitle)
+// What the index is given of an article: the title and the text together with their simplified
+// forms, so that either is found, each as characters and as pairs.
+struct IndexedForms
 {
-    return search::searchForm(simplifiedTitle.isEmpty() ? title : title + QLatin1Char('\n') + simplifiedTitle);
-}
+    QString title, body, titlePairs, bodyPairs;
+};
 
-QString searchBody(const QString &text, const QString &simplifiedText)
+IndexedForms indexedForms(const QString &title, const QString &simplifiedTitle, const QString &text,
+                          const QString &simplifiedText)
 {
-    return search::searchForm(simplifiedText.isEmpty() ? text : text + QLatin1Char('\n') + simplifiedText);
+    const QString t = simplifiedTitle.isEmpty() ? title : title + QLatin1Char('\n') + simplifiedTitle;
+    const QString b = simplifiedText.isEmpty() ? text : text + QLatin1Char('\n') + simplifiedText;
+    return {search::searchForm(t), search::searchForm(b), search::pairForm(t), search::pairForm(b)};
 }
 
 // Marks of the phrases in text, or in its simplified form when only that holds them and it keeps
@@ -274,7 +278,8 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
     auto *insertTexts = m_db.prepared(
         "INSERT INTO article_texts (id, text, markup, pictures, simplified_title, simplified_text) "
         "VALUES (?, ?, ?, ?, ?, ?)");
-    auto *index = m_db.prepared("INSERT INTO article_search (rowid, title, body) VALUES (?, ?, ?)");
+    auto *index = m_db.prepared(
+        "INSERT INTO article_search (rowid, title, body, title_pairs, body_pairs) VALUES (?, ?, ?, ?, ?)");
     if (!existing || !insertArticle || !insertTexts || !index) {
         fail(QStringLiteral("cannot write"));
         return false;
@@ -294,11 +299,12 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
             return false;
         }
         const qint64 id = m_db.lastInsertId();
+        const IndexedForms forms = indexedForms(a.title, a.simplifiedTitle, a.text, a.simplifiedText);
         if (!insertTexts->bind(1, id).bind(2, a.text).bind(3, a.markup)
                  .bind(4, a.pictures.join(QLatin1Char('\n'))).bind(5, a.simplifiedTitle)
                  .bind(6, a.simplifiedText).run() ||
-            !index->bind(1, id).bind(2, searchTitle(a.title, a.simplifiedTitle))
-                 .bind(3, searchBody(a.text, a.simplifiedText)).run()) {
+            !index->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
+                 .bind(5, forms.bodyPairs).run()) {
             fail(QStringLiteral("cannot write an article"));
             return false;
         }
@@ -318,17 +324,18 @@ bool LibraryStore::removeArticle(qint64 id)
         "SELECT a.title, t.simplified_title, t.text, t.simplified_text "
         "FROM articles a JOIN article_texts t ON t.id = a.id WHERE a.id = ?");
     auto *unindex = m_db.prepared(
-        "INSERT INTO article_search (article_search, rowid, title, body) VALUES ('delete', ?, ?, ?)");
+        "INSERT INTO article_search (article_search, rowid, title, body, title_pairs, body_pairs) "
+        "VALUES ('delete', ?, ?, ?, ?, ?)");
     auto *deleteTexts = m_db.prepared("DELETE FROM article_texts WHERE id = ?");
     auto *deleteArticle = m_db.prepared("DELETE FROM articles WHERE id = ?");
     if (!texts || !unindex || !deleteTexts || !deleteArticle)
         return false;
     texts->bind(1, id);
     if (texts->next()) {
-        const QString title = searchTitle(texts->text(0), texts->text(1));
-        const QString body = searchBody(texts->text(2), texts->text(3));
+        const IndexedForms forms = indexedForms(texts->text(0), texts->text(1), texts->text(2), texts->text(3));
         texts->reset();
-        if (!unindex->bind(1, id).bind(2, title).bind(3, body).run())
+        if (!unindex->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
+                 .bind(5, forms.bodyPairs).run())
             return false;
     } else {
         texts->reset();
@@ -439,50 +446,77 @@ SearchResults LibraryStore::search(const QString &query, int offset, int limit, 
     SearchResults results;
     results.query = query;
     results.offset = offset;
-    const QString expression = search::matchExpression(query);
-    if (!isOpen() || expression.isEmpty() || limit <= 0)
+    const search::Expression expression = search::matchExpression(query);
+    if (!isOpen() || expression.anywhere.isEmpty() || limit <= 0 || offset < 0)
         return results;
 
+    // Ranking reads every match's words, which for a common character is most of the library: only
+    // the RankedWindow articles kept last among the matches are ranked, and older matches follow
+    // them, newest first. Article ids grow with the time an article was kept.
+    static constexpr int RankedWindow = 2000;
+    auto *windowStart = m_db.prepared(
+        "SELECT rowid FROM article_search WHERE article_search MATCH ? ORDER BY rowid DESC LIMIT 1 OFFSET ?");
     // Ranked on small rows only; the texts are read for the page's rows alone. bm25 is negative,
     // better when lower: it is made up to half again better for an article read today, less as the
     // article's last reading lies further back (a month halves the bonus).
     auto *ranked = m_db.prepared(
         "SELECT a.id, a.address, a.title, a.site, a.published, a.last_read "
         "FROM article_search s JOIN articles a ON a.id = s.rowid "
-        "WHERE article_search MATCH ?1 "
+        "WHERE article_search MATCH ?1 AND s.rowid >= ?6 "
         "ORDER BY s.rowid IN (SELECT rowid FROM article_search WHERE article_search MATCH ?2) DESC, "
-        "         bm25(article_search, 4.0, 1.0) "
+        "         bm25(article_search, 4.0, 1.0, 4.0, 1.0) "
         "           * (1.0 + 0.5 / (1.0 + max(0, ?3 - a.last_read) / 2592000000.0)) "
         "LIMIT ?4 OFFSET ?5");
+    auto *older = m_db.prepared(
+        "SELECT a.id, a.address, a.title, a.site, a.published, a.last_read "
+        "FROM article_search s JOIN articles a ON a.id = s.rowid "
+        "WHERE article_search MATCH ?1 AND s.rowid < ?2 ORDER BY s.rowid DESC LIMIT ?3 OFFSET ?4");
     auto *texts = m_db.prepared(
         "SELECT text, simplified_text, simplified_title FROM article_texts WHERE id = ?");
-    if (!ranked || !texts)
+    if (!windowStart || !ranked || !older || !texts)
         return results;
-    ranked->bind(1, expression)
-        .bind(2, QStringLiteral("{title} : (%1)").arg(expression))
-        .bind(3, msecs(now))
-        .bind(4, qint64(limit) + 1)
-        .bind(5, qint64(offset));
-    while (ranked->next()) {
-        if (results.hits.size() == limit) {
-            results.more = true;
-            break;
-        }
-        SearchHit hit;
-        hit.article = summaryFrom(*ranked);
-        results.hits.append(hit);
+
+    windowStart->bind(1, expression.anywhere).bind(2, qint64(RankedWindow - 1));
+    const qint64 firstRanked = windowStart->next() ? windowStart->integer(0) : 0;
+    windowStart->reset();
+
+    QList<ArticleSummary> rows;
+    const qint64 wanted = qint64(limit) + 1; // one more tells whether a later page has any
+    if (offset < RankedWindow || firstRanked == 0) {
+        ranked->bind(1, expression.anywhere)
+            .bind(2, expression.inTitle)
+            .bind(3, msecs(now))
+            .bind(4, wanted)
+            .bind(5, qint64(offset))
+            .bind(6, firstRanked);
+        while (ranked->next())
+            rows.append(summaryFrom(*ranked));
+        ranked->reset();
     }
-    ranked->reset();
+    if (firstRanked != 0 && rows.size() < wanted) {
+        older->bind(1, expression.anywhere)
+            .bind(2, firstRanked)
+            .bind(3, wanted - rows.size())
+            .bind(4, std::max<qint64>(0, offset - RankedWindow));
+        while (older->next())
+            rows.append(summaryFrom(*older));
+        older->reset();
+    }
+    results.more = rows.size() > limit;
+    rows.resize(std::min<qsizetype>(rows.size(), limit));
 
     const QList<QStringList> phrases = search::queryTokens(query);
-    for (SearchHit &hit : results.hits) {
-        texts->bind(1, hit.article.id);
+    for (const ArticleSummary &row : rows) {
+        SearchHit hit;
+        hit.article = row;
+        texts->bind(1, row.id);
         if (texts->next()) {
             const QString text = texts->text(0);
-            hit.titleMarks = marksIn(hit.article.title, texts->text(2), phrases);
+            hit.titleMarks = marksIn(row.title, texts->text(2), phrases);
             hit.snippet = search::makeSnippet(text, marksIn(text, texts->text(1), phrases));
         }
         texts->reset();
+        results.hits.append(hit);
     }
     return results;
 }

@@ -40,6 +40,11 @@ struct Token
 
 QString fold(const QString &token)
 {
+    bool ascii = true;
+    for (const QChar c : token)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return token.toLower();
     const QString decomposed = token.toCaseFolded().normalized(QString::NormalizationForm_KD);
     QString folded;
     folded.reserve(decomposed.size());
@@ -66,7 +71,7 @@ QList<Token> tokens(const QString &text)
         const char32_t c = codePointAt(text, i, &units);
         if (isSingleCharacterToken(c)) {
             endRun(i);
-            result.append({{i, units}, fold(text.mid(i, units))});
+            result.append({{i, units}, text.mid(i, units)});
         } else if (QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Mark_NonSpacing) {
             if (runStart < 0)
                 runStart = i;
@@ -100,17 +105,72 @@ QString searchForm(const QString &text)
     return form;
 }
 
-QString matchExpression(const QString &query)
+QString pairForm(const QString &text)
 {
-    QStringList phrases;
+    QString form;
+    form.reserve(text.size() * 3);
+    int runStart = -1; // where the current run of Chinese characters began
+    auto endRun = [&](int at) {
+        if (runStart < 0)
+            return;
+        const QStringView run = QStringView(text).mid(runStart, at - runStart);
+        QList<QStringView> characters;
+        for (int i = 0; i < run.size();) {
+            const int units = run.at(i).isHighSurrogate() && i + 1 < run.size() ? 2 : 1;
+            characters.append(run.mid(i, units));
+            i += units;
+        }
+        form.append(QLatin1Char(' '));
+        if (characters.size() == 1)
+            form.append(characters.first());
+        for (qsizetype k = 0; k + 1 < characters.size(); ++k) {
+            form.append(characters[k]);
+            form.append(characters[k + 1]);
+            form.append(QLatin1Char(' '));
+        }
+        form.append(QLatin1Char(' '));
+        runStart = -1;
+    };
+    for (int i = 0; i < text.size();) {
+        int units = 1;
+        const char32_t c = codePointAt(text, i, &units);
+        if (isSingleCharacterToken(c)) {
+            if (runStart < 0)
+                runStart = i;
+        } else {
+            endRun(i);
+            form.append(QStringView(text).mid(i, units));
+        }
+        i += units;
+    }
+    endRun(int(text.size()));
+    return form;
+}
+
+Expression matchExpression(const QString &query)
+{
+    QStringList anywhere;
+    QStringList inTitle;
     for (const QString &part : query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (tokens(part).isEmpty())
             continue;
-        QString quoted = searchForm(part);
+        // A Chinese character standing alone in the part may be the middle of a word in the text,
+        // where no pair starts or ends with it alone: such a part is looked for character by character.
+        const QString pairs = pairForm(part);
+        bool single = false;
+        for (const QString &word : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            int units = 1;
+            if (word.size() <= 2 && isSingleCharacterToken(codePointAt(word, 0, &units)) && units == word.size())
+                single = true;
+        }
+        QString quoted = single ? searchForm(part) : pairs;
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        phrases.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+        quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+        anywhere.append((single ? QLatin1String("{title body} : ") : QLatin1String("{title_pairs body_pairs} : ")) +
+                        quoted);
+        inTitle.append((single ? QLatin1String("{title} : ") : QLatin1String("{title_pairs} : ")) + quoted);
     }
-    return phrases.join(QLatin1Char(' '));
+    return {anywhere.join(QLatin1String(" AND ")), inTitle.join(QLatin1String(" AND "))};
 }
 
 QList<QStringList> queryTokens(const QString &query)

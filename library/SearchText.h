@@ -22,12 +22,23 @@ struct TextRange
 
 // The text as the index is given it: "人民日报 2024年" becomes " 人  民  日  报  2024 年 ".
 QString searchForm(const QString &text);
+// The same text as pairs of neighbouring characters: " 人民 民日 日报  2024 年 " (a character alone
+// stays alone). A query of two characters or more is looked for as a phrase of its pairs: each pair is
+// much rarer than either of its characters, so the index has far fewer places to compare.
+QString pairForm(const QString &text);
 
 // The reader's words, as the index's query language: each space-separated part a phrase, quoted as a
 // string with its own quotes doubled, so that nothing in it is read as an operator (`OR`, `NEAR`,
 // `*`, `:`, `^`, parentheses and quotes are searched as text, or dropped with the tokenizer's other
-// punctuation). Parts must all be found. Empty when the query holds no letter or digit at all.
-QString matchExpression(const QString &query);
+// punctuation), looked for in the pairs' columns, or in the characters' columns when a Chinese
+// character stands alone in it. Parts must all be found: anywhere, or all in the title for inTitle.
+// Empty when the query holds no letter or digit at all.
+struct Expression
+{
+    QString anywhere;
+    QString inTitle;
+};
+Expression matchExpression(const QString &query);
 
 // The query's parts, each as its tokens folded for comparison (lower case, accents removed).
 QList<QStringList> queryTokens(const QString &query);

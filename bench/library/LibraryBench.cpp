@@ -133,6 +133,9 @@ int main(int argc, char **argv)
                              ? qEnvironmentVariableIntValue("LORVIK_LIBRARY_ARTICLES")
                              : 20000;
     QTemporaryDir dir;
+    // LORVIK_LIBRARY_KEEP=1 leaves the filled library behind for a look with sqlite3.
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("LORVIK_LIBRARY_KEEP"));
+    std::printf("library folder %s\n", qPrintable(dir.path()));
     Generator generator(20261214);
     const QDateTime now = QDateTime::currentDateTime();
 

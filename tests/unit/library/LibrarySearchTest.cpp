@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ protected:
                     QStringLiteral("He said \"NEAR\" OR maybe '; DROP TABLE visits; -- a*b: c^d (e) 完")),
             article(QStringLiteral("d"), QStringLiteral("天气预报"), QStringLiteral("明天晴，经济出行请看公交。")),
             article(QStringLiteral("e"), QStringLiteral("Café crème"), QStringLiteral("Un café à Paris, 咖啡。")),
+            article(QStringLiteral("f"), QStringLiteral("长句"), QStringLiteral("国家统计局发布经济增长率数据")),
         };
         QList<Visit> visits;
         int hour = 0;
@@ -72,8 +74,8 @@ TEST_F(LibrarySearch, FindsWhatTheReaderTypedAsText)
     };
     const Case cases[] = {
         // one and two Chinese characters, anywhere in a word
-        {"济", {"a", "b", "d"}},
-        {"经济", {"a", "b", "d"}},
+        {"济", {"a", "b", "d", "f"}},
+        {"经济", {"a", "b", "d", "f"}},
         {"消", {"a"}},
         {"中向", {"a"}},
         // a phrase is found only as written; parts separated by spaces must all be found
@@ -87,6 +89,15 @@ TEST_F(LibrarySearch, FindsWhatTheReaderTypedAsText)
         {"hel", {}},
         {"beijing 回暖", {"a"}},
         {"GDP增长", {"a"}},
+        {"GDP增", {"a"}},
+        // pairs across a word's edges, and a character at a run's end
+        {"济增长", {"f"}},
+        {"增长率", {"f"}},
+        {"长率", {"f"}},
+        {"率", {"f"}},
+        {"统计局发布经济增长率数据", {"f"}},
+        {"统计局 数据", {"f"}},
+        {"据统", {}},
         {"5.2", {"a"}},
         {"cafe", {"e"}},
         {"crème", {"e"}},
@@ -106,8 +117,8 @@ TEST_F(LibrarySearch, FindsWhatTheReaderTypedAsText)
         {"，。", {}},
         {"", {}},
         {"   ", {}},
-        {"经济*", {"a", "b", "d"}},
-        {"\"经济", {"a", "b", "d"}},
+        {"经济*", {"a", "b", "d", "f"}},
+        {"\"经济", {"a", "b", "d", "f"}},
         {"a*b", {"c"}},
         {"c^d", {"c"}},
         {"(e)", {"c"}},
@@ -120,7 +131,7 @@ TEST_F(LibrarySearch, FindsWhatTheReaderTypedAsText)
         {"title:经济", {}},
         {"{title}:经济", {}},
         {"经济 NOT 天气", {}},
-        {"- 经济", {"a", "b", "d"}},
+        {"- 经济", {"a", "b", "d", "f"}},
         // SQL is text too
         {"'; DROP TABLE visits; --", {"c"}},
         {"' OR '1'='1", {}},
@@ -130,14 +141,14 @@ TEST_F(LibrarySearch, FindsWhatTheReaderTypedAsText)
         const QString query = QString::fromUtf8(c.query);
         EXPECT_EQ(sorted(found(query)), sorted(c.addresses)) << "query: " << c.query;
     }
-    EXPECT_EQ(m_store.visitCount(), 5) << "the visits outlived every query";
+    EXPECT_EQ(m_store.visitCount(), 6) << "the visits outlived every query";
 }
 
 TEST_F(LibrarySearch, TitleMatchesComeFirst)
 {
-    // "a" has 经济 in its title; "b" and "d" only in their text.
+    // "a" has 经济 in its title; the others only in their text.
     const QStringList order = found(QStringLiteral("经济"));
-    ASSERT_EQ(order.size(), 3);
+    ASSERT_EQ(order.size(), 4);
     EXPECT_EQ(order.first(), QStringLiteral("a"));
 }
 
@@ -178,6 +189,8 @@ TEST_F(LibrarySearch, MarksTheMatchInTheOriginalText)
 
 TEST_F(LibrarySearch, PagesThroughResults)
 {
+    const qsizetype total = found(QStringLiteral("济")).size();
+    ASSERT_EQ(total, 4);
     QStringList all;
     for (int offset = 0;; ++offset) {
         const SearchResults page = m_store.search(QStringLiteral("济"), offset, 1, Now);
@@ -185,9 +198,41 @@ TEST_F(LibrarySearch, PagesThroughResults)
         if (page.hits.isEmpty())
             break;
         all.append(page.hits.first().article.address);
-        EXPECT_EQ(page.more, offset < 2) << offset;
+        EXPECT_EQ(page.more, offset < total - 1) << offset;
     }
     EXPECT_EQ(all, found(QStringLiteral("济")));
+}
+
+// Beyond the ranked window the older matches follow, newest first: every match comes once.
+TEST(LibrarySearchPages, EveryMatchComesOnceAcrossTheRankedWindow)
+{
+    QTemporaryDir dir;
+    LibraryStore store;
+    ASSERT_EQ(store.open(dir.path()).outcome, LibraryStore::Opened::Created);
+    constexpr int Articles = 2150;
+    QList<Visit> visits;
+    QList<Article> articles;
+    for (int i = 0; i < Articles; ++i) {
+        const QString address = QString::number(i);
+        visits.append(visit(address, Now.addSecs(-i)));
+        articles.append(article(address, i % 7 == 0 ? QStringLiteral("新闻") : QStringLiteral("文章"),
+                                QStringLiteral("今日新闻第%1条").arg(i)));
+    }
+    ASSERT_TRUE(store.write(visits, articles));
+    QSet<QString> seen;
+    int pages = 0;
+    for (int offset = 0;; offset += 100, ++pages) {
+        const SearchResults page = store.search(QStringLiteral("新闻"), offset, 100, Now);
+        for (const SearchHit &hit : page.hits)
+            EXPECT_FALSE(seen.contains(hit.article.address)) << hit.article.address.toStdString();
+        for (const SearchHit &hit : page.hits)
+            seen.insert(hit.article.address);
+        if (!page.more)
+            break;
+        ASSERT_EQ(page.hits.size(), 100);
+    }
+    EXPECT_EQ(seen.size(), Articles);
+    EXPECT_EQ(pages, 21);
 }
 
 TEST(LibrarySnippet, CutsAroundTheFirstMatchAndMovesTheMarks)
@@ -208,8 +253,16 @@ TEST(LibrarySnippet, CutsAroundTheFirstMatchAndMovesTheMarks)
 TEST(LibrarySearchForm, EachChineseCharacterIsAWord)
 {
     EXPECT_EQ(search::searchForm(QStringLiteral("人民日报 2024年")), QStringLiteral(" 人  民  日  报  2024 年 "));
-    EXPECT_EQ(search::matchExpression(QStringLiteral("a\"b 经济")), QStringLiteral("\"a\"\"b\" \" 经  济 \""));
-    EXPECT_EQ(search::matchExpression(QStringLiteral("* : ^")), QString());
+    EXPECT_EQ(search::pairForm(QStringLiteral("人民日报 2024年")), QStringLiteral(" 人民 民日 日报   2024 年 "));
+    EXPECT_EQ(search::pairForm(QStringLiteral("𠀀字")), QStringLiteral(" 𠀀字  "));
+    // two characters or more are looked for as pairs; a character alone in a part, as characters
+    const search::Expression e = search::matchExpression(QStringLiteral("a\"b 经济 GDP增"));
+    EXPECT_EQ(e.anywhere, QStringLiteral("{title_pairs body_pairs} : \"a\"\"b\" AND "
+                                         "{title_pairs body_pairs} : \" 经济  \" AND "
+                                         "{title body} : \"GDP 增 \""));
+    EXPECT_EQ(e.inTitle, QStringLiteral("{title_pairs} : \"a\"\"b\" AND {title_pairs} : \" 经济  \" AND "
+                                        "{title} : \"GDP 增 \""));
+    EXPECT_TRUE(search::matchExpression(QStringLiteral("* : ^")).anywhere.isEmpty());
     // a character beyond the basic plane stays whole
     EXPECT_EQ(search::searchForm(QStringLiteral("𠀀字")), QStringLiteral(" 𠀀  字 "));
 }

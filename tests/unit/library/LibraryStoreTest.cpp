@@ -72,10 +72,13 @@ TEST(LibraryFile, AFileOfTheFirstVersionIsMigratedAndKeepsItsRows)
                             "INSERT INTO articles (id, address, title, kept_at) VALUES (7, 'http://a/', '旧文章', 2000);"
                             "INSERT INTO article_texts (id, text) VALUES (7, '第一版的文字');"))
             << v1.errorText().toStdString();
-        auto *index = v1.prepared("INSERT INTO article_search (rowid, title, body) VALUES (7, ?, ?)");
+        auto *index = v1.prepared(
+            "INSERT INTO article_search (rowid, title, body, title_pairs, body_pairs) VALUES (7, ?, ?, ?, ?)");
         ASSERT_TRUE(index);
         ASSERT_TRUE(index->bind(1, search::searchForm(QStringLiteral("旧文章")))
                         .bind(2, search::searchForm(QStringLiteral("第一版的文字")))
+                        .bind(3, search::pairForm(QStringLiteral("旧文章")))
+                        .bind(4, search::pairForm(QStringLiteral("第一版的文字")))
                         .run());
     }
     LibraryStore store;
