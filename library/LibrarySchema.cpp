@@ -38,7 +38,7 @@ CREATE TABLE articles (
 CREATE TABLE article_texts (
     id               INTEGER PRIMARY KEY,       -- the article's
     text             TEXT NOT NULL DEFAULT '',  -- the cleaned text
-    markup           TEXT NOT NULL DEFAULT '',  -- the reader page's markup
+    markup           BLOB NOT NULL DEFAULT x'', -- the reader page's markup, zlib-compressed UTF-8 (qCompress)
     pictures         TEXT NOT NULL DEFAULT '',  -- picture addresses, one a line
     simplified_title TEXT NOT NULL DEFAULT '',  -- given for an article in traditional characters
     simplified_text  TEXT NOT NULL DEFAULT ''

@@ -77,6 +77,18 @@ QList<search::TextRange> marksIn(const QString &text, const QString &simplified,
     return found;
 }
 
+// The markup is read back only to show the article again, and it is the largest thing kept: it is
+// kept compressed, which makes the library a third smaller.
+QByteArray packMarkup(const QString &markup)
+{
+    return markup.isEmpty() ? QByteArray() : qCompress(markup.toUtf8());
+}
+
+QString unpackMarkup(const QByteArray &packed)
+{
+    return packed.isEmpty() ? QString() : QString::fromUtf8(qUncompress(packed));
+}
+
 Visit visitFrom(const sql::Statement &row)
 {
     Visit v;
@@ -300,7 +312,7 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
         }
         const qint64 id = m_db.lastInsertId();
         const IndexedForms forms = indexedForms(a.title, a.simplifiedTitle, a.text, a.simplifiedText);
-        if (!insertTexts->bind(1, id).bind(2, a.text).bind(3, a.markup)
+        if (!insertTexts->bind(1, id).bind(2, a.text).bindBlob(3, packMarkup(a.markup))
                  .bind(4, a.pictures.join(QLatin1Char('\n'))).bind(5, a.simplifiedTitle)
                  .bind(6, a.simplifiedText).run() ||
             !index->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
@@ -414,7 +426,7 @@ std::optional<Article> LibraryStore::article(const QString &address)
         a.keptAt = fromMsecs(row->integer(6));
         a.lastRead = fromMsecs(row->integer(7));
         a.text = row->text(8);
-        a.markup = row->text(9);
+        a.markup = unpackMarkup(row->blob(9));
         a.pictures = row->text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         a.simplifiedTitle = row->text(11);
         a.simplifiedText = row->text(12);

@@ -29,6 +29,7 @@ public:
     // Binds are 1-based, as in SQL.
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, const QString &text);
+    Statement &bindBlob(int index, const QByteArray &bytes);
     Statement &bindNull(int index);
 
     // True while a row is there to read; false at the end and on an error (then ok() is false).
@@ -42,6 +43,7 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    QByteArray blob(int column) const;
     bool isNull(int column) const;
 
 private:
