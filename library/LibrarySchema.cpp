@@ -35,13 +35,13 @@ CREATE TABLE articles (
     published TEXT NOT NULL DEFAULT '',  -- the date as the page gave it, or empty
     kept_at   INTEGER NOT NULL
 );
-CREATE TABLE article_texts (
-    id               INTEGER PRIMARY KEY,       -- the article's
-    text             TEXT NOT NULL DEFAULT '',  -- the cleaned text
-    markup           BLOB NOT NULL DEFAULT x'', -- the reader page's markup, zlib-compressed UTF-8 (qCompress)
-    pictures         TEXT NOT NULL DEFAULT '',  -- picture addresses, one a line
-    simplified_title TEXT NOT NULL DEFAULT '',  -- given for an article in traditional characters
-    simplified_text  TEXT NOT NULL DEFAULT ''
+CREATE TABLE article_texts (                    -- the long texts are zlib-compressed UTF-8 (qCompress)
+    id               INTEGER PRIMARY KEY,        -- the article's
+    text             BLOB NOT NULL DEFAULT x'',  -- the cleaned text
+    markup           BLOB NOT NULL DEFAULT x'',  -- the reader page's markup
+    pictures         TEXT NOT NULL DEFAULT '',   -- picture addresses, one a line
+    simplified_title TEXT NOT NULL DEFAULT '',   -- given for an article in traditional characters
+    simplified_text  BLOB NOT NULL DEFAULT x''
 );
 
 CREATE VIRTUAL TABLE article_search USING fts5 (

@@ -77,14 +77,15 @@ QList<search::TextRange> marksIn(const QString &text, const QString &simplified,
     return found;
 }
 
-// The markup is read back only to show the article again, and it is the largest thing kept: it is
-// kept compressed, which makes the library a third smaller.
-QByteArray packMarkup(const QString &markup)
+// An article's long texts are kept compressed: they are the largest thing kept, and read back only
+// to show the article again or, for a page of search results, to cut their snippets. The search
+// index has its own form of them.
+QByteArray pack(const QString &text)
 {
-    return markup.isEmpty() ? QByteArray() : qCompress(markup.toUtf8());
+    return text.isEmpty() ? QByteArray() : qCompress(text.toUtf8());
 }
 
-QString unpackMarkup(const QByteArray &packed)
+QString unpack(const QByteArray &packed)
 {
     return packed.isEmpty() ? QString() : QString::fromUtf8(qUncompress(packed));
 }
@@ -312,9 +313,9 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
         }
         const qint64 id = m_db.lastInsertId();
         const IndexedForms forms = indexedForms(a.title, a.simplifiedTitle, a.text, a.simplifiedText);
-        if (!insertTexts->bind(1, id).bind(2, a.text).bindBlob(3, packMarkup(a.markup))
+        if (!insertTexts->bind(1, id).bindBlob(2, pack(a.text)).bindBlob(3, pack(a.markup))
                  .bind(4, a.pictures.join(QLatin1Char('\n'))).bind(5, a.simplifiedTitle)
-                 .bind(6, a.simplifiedText).run() ||
+                 .bindBlob(6, pack(a.simplifiedText)).run() ||
             !index->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
                  .bind(5, forms.bodyPairs).run()) {
             fail(QStringLiteral("cannot write an article"));
@@ -344,7 +345,8 @@ bool LibraryStore::removeArticle(qint64 id)
         return false;
     texts->bind(1, id);
     if (texts->next()) {
-        const IndexedForms forms = indexedForms(texts->text(0), texts->text(1), texts->text(2), texts->text(3));
+        const IndexedForms forms =
+            indexedForms(texts->text(0), texts->text(1), unpack(texts->blob(2)), unpack(texts->blob(3)));
         texts->reset();
         if (!unindex->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
                  .bind(5, forms.bodyPairs).run())
@@ -425,11 +427,11 @@ std::optional<Article> LibraryStore::article(const QString &address)
         a.published = row->text(5);
         a.keptAt = fromMsecs(row->integer(6));
         a.lastRead = fromMsecs(row->integer(7));
-        a.text = row->text(8);
-        a.markup = unpackMarkup(row->blob(9));
+        a.text = unpack(row->blob(8));
+        a.markup = unpack(row->blob(9));
         a.pictures = row->text(10).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         a.simplifiedTitle = row->text(11);
-        a.simplifiedText = row->text(12);
+        a.simplifiedText = unpack(row->blob(12));
         found = a;
     }
     row->reset();
@@ -523,9 +525,9 @@ SearchResults LibraryStore::search(const QString &query, int offset, int limit, 
         hit.article = row;
         texts->bind(1, row.id);
         if (texts->next()) {
-            const QString text = texts->text(0);
+            const QString text = unpack(texts->blob(0));
             hit.titleMarks = marksIn(row.title, texts->text(2), phrases);
-            hit.snippet = search::makeSnippet(text, marksIn(text, texts->text(1), phrases));
+            hit.snippet = search::makeSnippet(text, marksIn(text, unpack(texts->blob(1)), phrases));
         }
         texts->reset();
         results.hits.append(hit);
@@ -562,6 +564,8 @@ bool LibraryStore::deleteVisit(qint64 id)
         fail(QStringLiteral("cannot delete a visit"));
         return false;
     }
+    // The log still holds the pages as they were before: emptying it leaves the overwritten ones.
+    (void)m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return true;
 }
 

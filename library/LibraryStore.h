@@ -73,7 +73,9 @@ public:
     SearchResults search(const QString &query, int offset, int limit,
                          const QDateTime &now = QDateTime::currentDateTime());
 
-    // Removes a visit, and its page's article when no other visit to that address is left.
+    // Removes a visit, and its page's article when no other visit to that address is left. The rows
+    // are overwritten in the file at once; the article's words leave the search index's older
+    // segments when they are next merged or at the next clear, which compacts the whole index.
     bool deleteVisit(qint64 id);
     // Removes the visits from since on (all of them when since is invalid) and the articles no
     // remaining visit leads to, then scrubs them from the file.

@@ -267,5 +267,16 @@ int main(int argc, char **argv)
                 percentile(articleMs, 0.95));
     std::printf("  handing over 10 visits and 10 articles: median %.4f ms  p95 %.4f ms\n", percentile(turnMs, 0.5),
                 percentile(turnMs, 0.95));
+
+    // A clear of the last hour (the articles kept just now): the library's thread is busy for this
+    // long, the window's thread not at all.
+    QElapsedTimer clearing;
+    clearing.start();
+    bool cleared = false;
+    library.clear(ClearSpan::LastHour, [&](bool ok) { cleared = ok; });
+    if (!waitFor([&] { return cleared; }))
+        return 1;
+    std::printf("\nclearing the last hour (%d visits and articles) and compacting: %.1f s on the library's thread\n",
+                Calls, clearing.elapsed() / 1000.0);
     return 0;
 }

@@ -70,8 +70,10 @@ TEST(LibraryFile, AFileOfTheFirstVersionIsMigratedAndKeepsItsRows)
         ASSERT_TRUE(v1.exec("INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 1000);"
                             "INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 5000);"
                             "INSERT INTO articles (id, address, title, kept_at) VALUES (7, 'http://a/', '旧文章', 2000);"
-                            "INSERT INTO article_texts (id, text) VALUES (7, '第一版的文字');"))
+                            ))
             << v1.errorText().toStdString();
+        auto *texts = v1.prepared("INSERT INTO article_texts (id, text) VALUES (7, ?)");
+        ASSERT_TRUE(texts && texts->bindBlob(1, qCompress(QStringLiteral("第一版的文字").toUtf8())).run());
         auto *index = v1.prepared(
             "INSERT INTO article_search (rowid, title, body, title_pairs, body_pairs) VALUES (7, ?, ?, ?, ?)");
         ASSERT_TRUE(index);
@@ -88,7 +90,9 @@ TEST(LibraryFile, AFileOfTheFirstVersionIsMigratedAndKeepsItsRows)
     const QList<ArticleSummary> recent = store.recentArticles(5);
     ASSERT_EQ(recent.size(), 1);
     EXPECT_EQ(recent[0].lastRead.toMSecsSinceEpoch(), 5000) << "the last visit's time, filled by the migration";
-    ASSERT_EQ(store.search(QStringLiteral("一版"), 0, 10, Now).hits.size(), 1);
+    const SearchResults found = store.search(QStringLiteral("一版"), 0, 10, Now);
+    ASSERT_EQ(found.hits.size(), 1);
+    EXPECT_EQ(found.hits[0].snippet.text, QStringLiteral("第一版的文字"));
 
     // a later visit moves the article up, through the new column
     ASSERT_TRUE(store.write({visit(QStringLiteral("http://a/"), Now)}, {}));
