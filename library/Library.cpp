@@ -23,7 +23,8 @@ Library::Library(const QString &folder, QObject *parent) : QObject(parent)
 
     QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, folder] {
         worker->store.setFailureHandler([this](const QString &reason) {
-            QMetaObject::invokeMethod(this, [this, reason] { Q_EMIT failed(reason); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, reason] { Q_EMIT failed(reason); }, Qt::QueuedConnection);
         });
         const LibraryStore::OpenResult result = worker->store.open(folder);
         QMetaObject::invokeMethod(
@@ -44,8 +45,8 @@ Library::~Library()
 {
     flush();
     // Quitting drops what is still queued: the close waits for the writes posted before it.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->store.close(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->store.close(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -73,29 +74,30 @@ void Library::flush()
     m_flushScheduled = false;
     if (m_visits.isEmpty() && m_articles.isEmpty())
         return;
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, visits = std::move(m_visits),
-                                         articles = std::move(m_articles)] {
-        if (worker->store.write(visits, articles))
-            QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(
+        m_worker, [this, worker = m_worker, visits = std::move(m_visits), articles = std::move(m_articles)] {
+            if (worker->store.write(visits, articles))
+                QMetaObject::invokeMethod(
+                    this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+        });
     m_visits.clear();
     m_articles.clear();
 }
 
-template<typename Result, typename Work>
-void Library::ask(Work work, std::function<void(Result)> done)
+template <typename Result, typename Work> void Library::ask(Work work, std::function<void(Result)> done)
 {
     flush();
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, work = std::move(work), done = std::move(done)] {
-        Result result = work(worker->store);
-        QMetaObject::invokeMethod(
-            this,
-            [done, result = std::move(result)] {
-                if (done)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(m_worker,
+                              [this, worker = m_worker, work = std::move(work), done = std::move(done)] {
+                                  Result result = work(worker->store);
+                                  QMetaObject::invokeMethod(
+                                      this,
+                                      [done, result = std::move(result)] {
+                                          if (done)
+                                              done(result);
+                                      },
+                                      Qt::QueuedConnection);
+                              });
 }
 
 void Library::countVisits(std::function<void(qint64)> done)
@@ -136,7 +138,8 @@ void Library::deleteVisit(qint64 id, std::function<void(bool)> done)
         [this, id](LibraryStore &store) {
             const bool ok = store.deleteVisit(id);
             if (ok)
-                QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
             return ok;
         },
         std::move(done));
@@ -153,7 +156,8 @@ void Library::clearSince(const QDateTime &since, std::function<void(bool)> done)
         [this, since](LibraryStore &store) {
             const bool ok = store.clear(since);
             if (ok)
-                QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
             return ok;
         },
         std::move(done));

@@ -65,8 +65,7 @@ Q_SIGNALS:
 private:
     void flush();
     // Runs work on the library's thread, then reply with its result on this thread.
-    template<typename Result, typename Work>
-    void ask(Work work, std::function<void(Result)> done);
+    template <typename Result, typename Work> void ask(Work work, std::function<void(Result)> done);
 
     QThread m_thread;
     LibraryWorker *m_worker = nullptr;

@@ -146,13 +146,15 @@ LibraryStore::OpenResult LibraryStore::open(const QString &folder, const QDateTi
         return result;
     }
 
-    result.outcome = QFileInfo::exists(m_path) && QFileInfo(m_path).size() > 0 ? Opened::Ready : Opened::Created;
+    result.outcome =
+        QFileInfo::exists(m_path) && QFileInfo(m_path).size() > 0 ? Opened::Ready : Opened::Created;
     Check check = openAndCheck();
     if (check == Check::Damaged) {
         close();
         if (!moveAside(now, &result.movedTo)) {
             result.outcome = Opened::Failed;
-            result.reason = QStringLiteral("cannot move the damaged file aside: %1").arg(systemErrorText(errno));
+            result.reason =
+                QStringLiteral("cannot move the damaged file aside: %1").arg(systemErrorText(errno));
             qCWarning(lcLibrary) << m_path << result.reason;
             return result;
         }
@@ -225,7 +227,8 @@ LibraryStore::Check LibraryStore::openAndCheck()
 
 bool LibraryStore::moveAside(const QDateTime &now, QString *movedTo)
 {
-    const QString base = m_path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        m_path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
@@ -235,7 +238,8 @@ bool LibraryStore::moveAside(const QDateTime &now, QString *movedTo)
     for (const char *suffix : {"-wal", "-shm"}) {
         const QString side = m_path + QLatin1String(suffix);
         if (QFileInfo::exists(side))
-            ::rename(QFile::encodeName(side).constData(), QFile::encodeName(target + QLatin1String(suffix)).constData());
+            ::rename(QFile::encodeName(side).constData(),
+                     QFile::encodeName(target + QLatin1String(suffix)).constData());
     }
     *movedTo = target;
     return true;
@@ -266,10 +270,10 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
         fail(QStringLiteral("cannot write"));
         return false;
     }
-    auto *insertVisit = m_db.prepared(
-        "INSERT INTO visits (address, title, paper, visited_at) VALUES (?, ?, ?, ?)");
-    auto *touchArticle = m_db.prepared(
-        "UPDATE articles SET last_read = max(last_read, ?1) WHERE address = ?2");
+    auto *insertVisit =
+        m_db.prepared("INSERT INTO visits (address, title, paper, visited_at) VALUES (?, ?, ?, ?)");
+    auto *touchArticle =
+        m_db.prepared("UPDATE articles SET last_read = max(last_read, ?1) WHERE address = ?2");
     if (!insertVisit || !touchArticle) {
         fail(QStringLiteral("cannot write"));
         return false;
@@ -284,10 +288,10 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
     }
 
     auto *existing = m_db.prepared("SELECT id FROM articles WHERE address = ?");
-    auto *insertArticle = m_db.prepared(
-        "INSERT INTO articles (address, title, byline, site, published, kept_at, last_read) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-        "        coalesce((SELECT max(visited_at) FROM visits WHERE address = ?1), ?6))");
+    auto *insertArticle =
+        m_db.prepared("INSERT INTO articles (address, title, byline, site, published, kept_at, last_read) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                      "        coalesce((SELECT max(visited_at) FROM visits WHERE address = ?1), ?6))");
     auto *insertTexts = m_db.prepared(
         "INSERT INTO article_texts (id, text, markup, pictures, simplified_title, simplified_text) "
         "VALUES (?, ?, ?, ?, ?, ?)");
@@ -306,18 +310,31 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
             return false;
         }
         const qint64 keptAt = msecs(a.keptAt.isValid() ? a.keptAt : QDateTime::currentDateTime());
-        if (!insertArticle->bind(1, a.address).bind(2, a.title).bind(3, a.byline).bind(4, a.site)
-                 .bind(5, a.published).bind(6, keptAt).run()) {
+        if (!insertArticle->bind(1, a.address)
+                 .bind(2, a.title)
+                 .bind(3, a.byline)
+                 .bind(4, a.site)
+                 .bind(5, a.published)
+                 .bind(6, keptAt)
+                 .run()) {
             fail(QStringLiteral("cannot write an article"));
             return false;
         }
         const qint64 id = m_db.lastInsertId();
         const IndexedForms forms = indexedForms(a.title, a.simplifiedTitle, a.text, a.simplifiedText);
-        if (!insertTexts->bind(1, id).bindBlob(2, pack(a.text)).bindBlob(3, pack(a.markup))
-                 .bind(4, a.pictures.join(QLatin1Char('\n'))).bind(5, a.simplifiedTitle)
-                 .bindBlob(6, pack(a.simplifiedText)).run() ||
-            !index->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
-                 .bind(5, forms.bodyPairs).run()) {
+        if (!insertTexts->bind(1, id)
+                 .bindBlob(2, pack(a.text))
+                 .bindBlob(3, pack(a.markup))
+                 .bind(4, a.pictures.join(QLatin1Char('\n')))
+                 .bind(5, a.simplifiedTitle)
+                 .bindBlob(6, pack(a.simplifiedText))
+                 .run() ||
+            !index->bind(1, id)
+                 .bind(2, forms.title)
+                 .bind(3, forms.body)
+                 .bind(4, forms.titlePairs)
+                 .bind(5, forms.bodyPairs)
+                 .run()) {
             fail(QStringLiteral("cannot write an article"));
             return false;
         }
@@ -333,9 +350,8 @@ bool LibraryStore::write(const QList<Visit> &visits, const QList<Article> &artic
 // no copy of what it was given, so the words to remove are made again from the kept texts.
 bool LibraryStore::removeArticle(qint64 id)
 {
-    auto *texts = m_db.prepared(
-        "SELECT a.title, t.simplified_title, t.text, t.simplified_text "
-        "FROM articles a JOIN article_texts t ON t.id = a.id WHERE a.id = ?");
+    auto *texts = m_db.prepared("SELECT a.title, t.simplified_title, t.text, t.simplified_text "
+                                "FROM articles a JOIN article_texts t ON t.id = a.id WHERE a.id = ?");
     auto *unindex = m_db.prepared(
         "INSERT INTO article_search (article_search, rowid, title, body, title_pairs, body_pairs) "
         "VALUES ('delete', ?, ?, ?, ?, ?)");
@@ -348,8 +364,12 @@ bool LibraryStore::removeArticle(qint64 id)
         const IndexedForms forms =
             indexedForms(texts->text(0), texts->text(1), unpack(texts->blob(2)), unpack(texts->blob(3)));
         texts->reset();
-        if (!unindex->bind(1, id).bind(2, forms.title).bind(3, forms.body).bind(4, forms.titlePairs)
-                 .bind(5, forms.bodyPairs).run())
+        if (!unindex->bind(1, id)
+                 .bind(2, forms.title)
+                 .bind(3, forms.body)
+                 .bind(4, forms.titlePairs)
+                 .bind(5, forms.bodyPairs)
+                 .run())
             return false;
     } else {
         texts->reset();
@@ -373,10 +393,9 @@ QList<Visit> LibraryStore::visits(qint64 offset, int limit)
     QList<Visit> rows;
     if (!isOpen())
         return rows;
-    auto *page = m_db.prepared(
-        "SELECT v.id, v.address, v.title, v.paper, v.visited_at, "
-        "       EXISTS (SELECT 1 FROM articles a WHERE a.address = v.address) "
-        "FROM visits v ORDER BY v.visited_at DESC, v.id DESC LIMIT ? OFFSET ?");
+    auto *page = m_db.prepared("SELECT v.id, v.address, v.title, v.paper, v.visited_at, "
+                               "       EXISTS (SELECT 1 FROM articles a WHERE a.address = v.address) "
+                               "FROM visits v ORDER BY v.visited_at DESC, v.id DESC LIMIT ? OFFSET ?");
     if (!page)
         return rows;
     page->bind(1, qint64(limit)).bind(2, offset);
@@ -391,11 +410,10 @@ QList<Visit> LibraryStore::visitsAfter(const VisitKey &key, int limit)
     QList<Visit> rows;
     if (!isOpen())
         return rows;
-    auto *page = m_db.prepared(
-        "SELECT v.id, v.address, v.title, v.paper, v.visited_at, "
-        "       EXISTS (SELECT 1 FROM articles a WHERE a.address = v.address) "
-        "FROM visits v WHERE (v.visited_at, v.id) < (?, ?) "
-        "ORDER BY v.visited_at DESC, v.id DESC LIMIT ?");
+    auto *page = m_db.prepared("SELECT v.id, v.address, v.title, v.paper, v.visited_at, "
+                               "       EXISTS (SELECT 1 FROM articles a WHERE a.address = v.address) "
+                               "FROM visits v WHERE (v.visited_at, v.id) < (?, ?) "
+                               "ORDER BY v.visited_at DESC, v.id DESC LIMIT ?");
     if (!page)
         return rows;
     page->bind(1, msecs(key.at)).bind(2, key.id).bind(3, qint64(limit));
@@ -443,9 +461,8 @@ QList<ArticleSummary> LibraryStore::recentArticles(int limit)
     QList<ArticleSummary> rows;
     if (!isOpen())
         return rows;
-    auto *recent = m_db.prepared(
-        "SELECT id, address, title, site, published, last_read FROM articles "
-        "ORDER BY last_read DESC, id DESC LIMIT ?");
+    auto *recent = m_db.prepared("SELECT id, address, title, site, published, last_read FROM articles "
+                                 "ORDER BY last_read DESC, id DESC LIMIT ?");
     if (!recent)
         return rows;
     recent->bind(1, qint64(limit));
@@ -485,8 +502,8 @@ SearchResults LibraryStore::search(const QString &query, int offset, int limit, 
         "SELECT a.id, a.address, a.title, a.site, a.published, a.last_read "
         "FROM article_search s JOIN articles a ON a.id = s.rowid "
         "WHERE article_search MATCH ?1 AND s.rowid < ?2 ORDER BY s.rowid DESC LIMIT ?3 OFFSET ?4");
-    auto *texts = m_db.prepared(
-        "SELECT text, simplified_text, simplified_title FROM article_texts WHERE id = ?");
+    auto *texts =
+        m_db.prepared("SELECT text, simplified_text, simplified_title FROM article_texts WHERE id = ?");
     if (!windowStart || !ranked || !older || !texts)
         return results;
 
@@ -541,9 +558,8 @@ bool LibraryStore::deleteVisit(qint64 id)
         return false;
     sql::Transaction transaction(m_db);
     auto *address = m_db.prepared("DELETE FROM visits WHERE id = ? RETURNING address");
-    auto *orphan = m_db.prepared(
-        "SELECT a.id FROM articles a WHERE a.address = ? "
-        "AND NOT EXISTS (SELECT 1 FROM visits v WHERE v.address = a.address)");
+    auto *orphan = m_db.prepared("SELECT a.id FROM articles a WHERE a.address = ? "
+                                 "AND NOT EXISTS (SELECT 1 FROM visits v WHERE v.address = a.address)");
     auto *relast = m_db.prepared(
         "UPDATE articles SET last_read = coalesce("
         "    (SELECT max(visited_at) FROM visits WHERE visits.address = articles.address), kept_at) "
@@ -560,7 +576,8 @@ bool LibraryStore::deleteVisit(qint64 id)
     orphan->bind(1, page);
     const qint64 articleId = orphan->next() ? orphan->integer(0) : 0;
     orphan->reset();
-    if ((articleId != 0 && !removeArticle(articleId)) || !relast->bind(1, page).run() || !transaction.commit()) {
+    if ((articleId != 0 && !removeArticle(articleId)) || !relast->bind(1, page).run() ||
+        !transaction.commit()) {
         fail(QStringLiteral("cannot delete a visit"));
         return false;
     }
@@ -581,9 +598,9 @@ bool LibraryStore::clear(const QDateTime &since)
                                  "INSERT INTO article_search (article_search) VALUES ('delete-all');");
         } else {
             auto *visits = m_db.prepared("DELETE FROM visits WHERE visited_at >= ?");
-            auto *orphans = m_db.prepared(
-                "SELECT a.id FROM articles a "
-                "WHERE NOT EXISTS (SELECT 1 FROM visits v WHERE v.address = a.address)");
+            auto *orphans =
+                m_db.prepared("SELECT a.id FROM articles a "
+                              "WHERE NOT EXISTS (SELECT 1 FROM visits v WHERE v.address = a.address)");
             auto *relast = m_db.prepared(
                 "UPDATE articles SET last_read = coalesce("
                 "    (SELECT max(visited_at) FROM visits WHERE visits.address = articles.address), kept_at) "
@@ -613,8 +630,8 @@ bool LibraryStore::clear(const QDateTime &since)
 // the old pages is emptied.
 bool LibraryStore::scrub()
 {
-    if (!m_db.exec("INSERT INTO article_search (article_search) VALUES ('optimize')") || !m_db.exec("VACUUM") ||
-        !m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)")) {
+    if (!m_db.exec("INSERT INTO article_search (article_search) VALUES ('optimize')") ||
+        !m_db.exec("VACUUM") || !m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)")) {
         fail(QStringLiteral("cannot compact after a clear"));
         return false;
     }

@@ -160,14 +160,16 @@ Expression matchExpression(const QString &query)
         bool single = false;
         for (const QString &word : pairs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             int units = 1;
-            if (word.size() <= 2 && isSingleCharacterToken(codePointAt(word, 0, &units)) && units == word.size())
+            if (word.size() <= 2 && isSingleCharacterToken(codePointAt(word, 0, &units)) &&
+                units == word.size())
                 single = true;
         }
         QString quoted = single ? searchForm(part) : pairs;
         quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
         quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-        anywhere.append((single ? QLatin1String("{title body} : ") : QLatin1String("{title_pairs body_pairs} : ")) +
-                        quoted);
+        anywhere.append(
+            (single ? QLatin1String("{title body} : ") : QLatin1String("{title_pairs body_pairs} : ")) +
+            quoted);
         inTitle.append((single ? QLatin1String("{title} : ") : QLatin1String("{title_pairs} : ")) + quoted);
     }
     return {anywhere.join(QLatin1String(" AND ")), inTitle.join(QLatin1String(" AND "))};

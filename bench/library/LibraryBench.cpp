@@ -22,29 +22,34 @@ namespace {
 // Words of news Chinese, most frequent first; a word's weight falls with its rank (Zipf), so that the
 // text has a few very common characters and a long tail, as real articles do.
 const char *const Words[] = {
-    "的", "是", "在", "了", "和", "有", "我们", "发展", "中国", "经济", "工作", "企业", "记者", "表示", "一个",
-    "社会", "国家", "建设", "市场", "政府", "人民", "问题", "进行", "地区", "城市", "全国", "今年", "已经",
-    "主要", "提高", "推进", "服务", "项目", "技术", "管理", "创新", "合作", "国际", "政策", "改革", "加强",
-    "生产", "投资", "活动", "文化", "教育", "群众", "农村", "环境", "安全", "增长", "部门", "消费", "产业",
-    "资金", "保护", "质量", "医疗", "交通", "科技", "历史", "旅游", "体育", "健康", "研究", "学生", "学校",
-    "公司", "银行", "价格", "能源", "数据", "网络", "平台", "系统", "制度", "会议", "代表", "委员", "领导",
-    "干部", "基层", "社区", "居民", "家庭", "孩子", "老人", "就业", "收入", "住房", "土地", "粮食", "农业",
-    "工业", "制造", "出口", "进口", "贸易", "金融", "税收", "财政", "预算", "规划", "目标", "任务", "措施",
-    "方案", "标准", "法律", "法院", "检察", "公安", "案件", "调查", "报告", "统计", "显示", "同比", "上涨",
-    "下降", "稳定", "恢复", "回暖", "明显", "积极", "重要", "重大", "全面", "深入", "持续", "推动", "促进",
-    "实现", "完成", "开展", "组织", "召开", "举行", "发布", "宣布", "签署", "协议", "双方", "各国", "世界",
-    "亚洲", "欧洲", "美国", "日本", "北京", "上海", "广州", "深圳", "天津", "重庆", "成都", "武汉", "杭州",
-    "南京", "西安", "长江", "黄河", "气温", "降雨", "天气", "台风", "地震", "救援", "志愿者", "博物馆",
-    "图书馆", "音乐会", "电影节", "运动员", "冠军", "比赛", "奥运会", "世界杯", "足球", "篮球", "乒乓球",
-    "春节", "中秋", "国庆", "假期", "游客", "景区", "高铁", "航班", "机场", "地铁", "公交", "道路", "桥梁",
-    "隧道", "港口", "物流", "快递", "外卖", "电商", "直播", "短视频", "人工智能", "新能源汽车", "芯片",
-    "卫星", "火箭", "空间站", "实验", "发现", "专家", "学者", "教授", "医生", "护士", "患者", "疫苗",
-    "碳中和", "绿色", "生态", "森林", "湿地", "候鸟", "大熊猫", "非遗", "传统", "乡村振兴", "共同富裕",
+    "的",     "是",     "在",       "了",         "和",   "有",   "我们",     "发展",     "中国",   "经济",
+    "工作",   "企业",   "记者",     "表示",       "一个", "社会", "国家",     "建设",     "市场",   "政府",
+    "人民",   "问题",   "进行",     "地区",       "城市", "全国", "今年",     "已经",     "主要",   "提高",
+    "推进",   "服务",   "项目",     "技术",       "管理", "创新", "合作",     "国际",     "政策",   "改革",
+    "加强",   "生产",   "投资",     "活动",       "文化", "教育", "群众",     "农村",     "环境",   "安全",
+    "增长",   "部门",   "消费",     "产业",       "资金", "保护", "质量",     "医疗",     "交通",   "科技",
+    "历史",   "旅游",   "体育",     "健康",       "研究", "学生", "学校",     "公司",     "银行",   "价格",
+    "能源",   "数据",   "网络",     "平台",       "系统", "制度", "会议",     "代表",     "委员",   "领导",
+    "干部",   "基层",   "社区",     "居民",       "家庭", "孩子", "老人",     "就业",     "收入",   "住房",
+    "土地",   "粮食",   "农业",     "工业",       "制造", "出口", "进口",     "贸易",     "金融",   "税收",
+    "财政",   "预算",   "规划",     "目标",       "任务", "措施", "方案",     "标准",     "法律",   "法院",
+    "检察",   "公安",   "案件",     "调查",       "报告", "统计", "显示",     "同比",     "上涨",   "下降",
+    "稳定",   "恢复",   "回暖",     "明显",       "积极", "重要", "重大",     "全面",     "深入",   "持续",
+    "推动",   "促进",   "实现",     "完成",       "开展", "组织", "召开",     "举行",     "发布",   "宣布",
+    "签署",   "协议",   "双方",     "各国",       "世界", "亚洲", "欧洲",     "美国",     "日本",   "北京",
+    "上海",   "广州",   "深圳",     "天津",       "重庆", "成都", "武汉",     "杭州",     "南京",   "西安",
+    "长江",   "黄河",   "气温",     "降雨",       "天气", "台风", "地震",     "救援",     "志愿者", "博物馆",
+    "图书馆", "音乐会", "电影节",   "运动员",     "冠军", "比赛", "奥运会",   "世界杯",   "足球",   "篮球",
+    "乒乓球", "春节",   "中秋",     "国庆",       "假期", "游客", "景区",     "高铁",     "航班",   "机场",
+    "地铁",   "公交",   "道路",     "桥梁",       "隧道", "港口", "物流",     "快递",     "外卖",   "电商",
+    "直播",   "短视频", "人工智能", "新能源汽车", "芯片", "卫星", "火箭",     "空间站",   "实验",   "发现",
+    "专家",   "学者",   "教授",     "医生",       "护士", "患者", "疫苗",     "碳中和",   "绿色",   "生态",
+    "森林",   "湿地",   "候鸟",     "大熊猫",     "非遗", "传统", "乡村振兴", "共同富裕",
 };
 
 const char *const Latin[] = {"GDP", "CPI", "Beijing", "Shanghai", "AI", "APEC", "WHO", "NBA", "5G", "iPhone"};
-const char *const Papers[] = {"人民日报", "光明日报", "经济日报", "北京晚报", "新民晚报", "羊城晚报",
-                              "南方都市报", "钱江晚报", "扬子晚报", "华西都市报"};
+const char *const Papers[] = {"人民日报", "光明日报",   "经济日报", "北京晚报", "新民晚报",
+                              "羊城晚报", "南方都市报", "钱江晚报", "扬子晚报", "华西都市报"};
 
 class Generator
 {
@@ -88,13 +93,16 @@ public:
     Article article(int n, const QDateTime &when)
     {
         Article a;
-        a.address = QStringLiteral("https://news.example.cn/%1/%2.html").arg(when.toString(QStringLiteral("yyyyMMdd"))).arg(n);
+        a.address = QStringLiteral("https://news.example.cn/%1/%2.html")
+                        .arg(when.toString(QStringLiteral("yyyyMMdd")))
+                        .arg(n);
         a.title = text(10 + int(m_random.bounded(10))).remove(QStringLiteral("\n"));
         a.site = QString::fromUtf8(Papers[m_random.bounded(int(std::size(Papers)))]);
         a.byline = QStringLiteral("记者 ") + word();
         a.published = when.date().toString(Qt::ISODate);
         a.text = text(1450 + int(m_random.bounded(100)));
-        a.markup = QStringLiteral("<p>") + QString(a.text).replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
+        a.markup = QStringLiteral("<p>") +
+                   QString(a.text).replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
                    QStringLiteral("</p>");
         a.pictures = QStringList{QStringLiteral("https://img.example.cn/%1.jpg").arg(n)};
         a.keptAt = when;
@@ -115,8 +123,7 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-template<typename Done>
-bool waitFor(Done done)
+template <typename Done> bool waitFor(Done done)
 {
     QDeadlineTimer limit(120000);
     while (!done() && !limit.hasExpired())
@@ -175,13 +182,15 @@ int main(int argc, char **argv)
     store.close();
     if (store.open(dir.path()).outcome != LibraryStore::Opened::Ready)
         return 1;
-    const qint64 fileBytes = QFileInfo(store.path()).size() + QFileInfo(store.path() + QStringLiteral("-wal")).size();
-    std::printf("library of %d articles filled in %.1f s (%.2f ms an article, on the library's thread)\n", articles,
-                fillSeconds, fillSeconds * 1000.0 / articles);
-    std::printf("file %.1f MB; cleaned text %.1f MB (%.2fx); everything kept (text, markup, title, addresses) "
-                "%.1f MB (%.2fx)\n",
-                fileBytes / 1e6, textBytes / 1e6, double(fileBytes) / double(textBytes), keptBytes / 1e6,
-                double(fileBytes) / double(keptBytes));
+    const qint64 fileBytes =
+        QFileInfo(store.path()).size() + QFileInfo(store.path() + QStringLiteral("-wal")).size();
+    std::printf("library of %d articles filled in %.1f s (%.2f ms an article, on the library's thread)\n",
+                articles, fillSeconds, fillSeconds * 1000.0 / articles);
+    std::printf(
+        "file %.1f MB; cleaned text %.1f MB (%.2fx); everything kept (text, markup, title, addresses) "
+        "%.1f MB (%.2fx)\n",
+        fileBytes / 1e6, textBytes / 1e6, double(fileBytes) / double(textBytes), keptBytes / 1e6,
+        double(fileBytes) / double(keptBytes));
 
     // Searches, top 20 with snippets, each query warmed once and then timed.
     struct QueryClass
@@ -198,15 +207,19 @@ int main(int argc, char **argv)
         }
     };
     const QList<QueryClass> classes{
-        {"1 character", {QStringLiteral("的"), QStringLiteral("济"), QStringLiteral("熊"), QStringLiteral("铁"),
-                         QStringLiteral("鸟")}},
-        {"2 characters", {QStringLiteral("经济"), QStringLiteral("发展"), QStringLiteral("芯片"),
-                          QStringLiteral("台风"), QStringLiteral("游客")}},
-        {"3 characters", {QStringLiteral("志愿者"), QStringLiteral("博物馆"), QStringLiteral("发展中"),
-                          QStringLiteral("经济的"), QStringLiteral("短视频")}},
+        {"1 character",
+         {QStringLiteral("的"), QStringLiteral("济"), QStringLiteral("熊"), QStringLiteral("铁"),
+          QStringLiteral("鸟")}},
+        {"2 characters",
+         {QStringLiteral("经济"), QStringLiteral("发展"), QStringLiteral("芯片"), QStringLiteral("台风"),
+          QStringLiteral("游客")}},
+        {"3 characters",
+         {QStringLiteral("志愿者"), QStringLiteral("博物馆"), QStringLiteral("发展中"),
+          QStringLiteral("经济的"), QStringLiteral("短视频")}},
         {"8 characters", {piece(8, 0), piece(8, 1), piece(8, 2), piece(8, 3), piece(8, 4)}},
-        {"Latin word", {QStringLiteral("Beijing"), QStringLiteral("GDP"), QStringLiteral("iphone"),
-                        QStringLiteral("APEC"), QStringLiteral("nba")}},
+        {"Latin word",
+         {QStringLiteral("Beijing"), QStringLiteral("GDP"), QStringLiteral("iphone"), QStringLiteral("APEC"),
+          QStringLiteral("nba")}},
     };
     constexpr int Runs = 12;
     std::printf("\nsearch, top 20 with snippets (goal: median <= 30 ms, p95 <= 80 ms)\n");
@@ -262,11 +275,12 @@ int main(int argc, char **argv)
     library.countVisits([&](qint64 n) { count = n; });
     if (!waitFor([&] { return count > articles; }))
         return 1;
-    std::printf("  recordVisit   median %.4f ms  p95 %.4f ms\n", percentile(visitMs, 0.5), percentile(visitMs, 0.95));
+    std::printf("  recordVisit   median %.4f ms  p95 %.4f ms\n", percentile(visitMs, 0.5),
+                percentile(visitMs, 0.95));
     std::printf("  keepArticle   median %.4f ms  p95 %.4f ms\n", percentile(articleMs, 0.5),
                 percentile(articleMs, 0.95));
-    std::printf("  handing over 10 visits and 10 articles: median %.4f ms  p95 %.4f ms\n", percentile(turnMs, 0.5),
-                percentile(turnMs, 0.95));
+    std::printf("  handing over 10 visits and 10 articles: median %.4f ms  p95 %.4f ms\n",
+                percentile(turnMs, 0.5), percentile(turnMs, 0.95));
 
     // A clear of the last hour (the articles kept just now): the library's thread is busy for this
     // long, the window's thread not at all.
@@ -276,7 +290,8 @@ int main(int argc, char **argv)
     library.clear(ClearSpan::LastHour, [&](bool ok) { cleared = ok; });
     if (!waitFor([&] { return cleared; }))
         return 1;
-    std::printf("\nclearing the last hour (%d visits and articles) and compacting: %.1f s on the library's thread\n",
-                Calls, clearing.elapsed() / 1000.0);
+    std::printf(
+        "\nclearing the last hour (%d visits and articles) and compacting: %.1f s on the library's thread\n",
+        Calls, clearing.elapsed() / 1000.0);
     return 0;
 }

@@ -32,13 +32,17 @@ protected:
         traditional.simplifiedText = QStringLiteral("这是一篇关于经济发展的报导。");
         const QList<Article> articles{
             article(QStringLiteral("a"), QStringLiteral("社论：经济稳中向好"),
-                    QStringLiteral("今年我国经济稳中向好，GDP增长5.2%。Hello World from Beijing. 消费市场回暖。")),
+                    QStringLiteral(
+                        "今年我国经济稳中向好，GDP增长5.2%。Hello World from Beijing. 消费市场回暖。")),
             traditional,
             article(QStringLiteral("c"), QStringLiteral("注入测试"),
                     QStringLiteral("He said \"NEAR\" OR maybe '; DROP TABLE visits; -- a*b: c^d (e) 完")),
-            article(QStringLiteral("d"), QStringLiteral("天气预报"), QStringLiteral("明天晴，经济出行请看公交。")),
-            article(QStringLiteral("e"), QStringLiteral("Café crème"), QStringLiteral("Un café à Paris, 咖啡。")),
-            article(QStringLiteral("f"), QStringLiteral("长句"), QStringLiteral("国家统计局发布经济增长率数据")),
+            article(QStringLiteral("d"), QStringLiteral("天气预报"),
+                    QStringLiteral("明天晴，经济出行请看公交。")),
+            article(QStringLiteral("e"), QStringLiteral("Café crème"),
+                    QStringLiteral("Un café à Paris, 咖啡。")),
+            article(QStringLiteral("f"), QStringLiteral("长句"),
+                    QStringLiteral("国家统计局发布经济增长率数据")),
         };
         QList<Visit> visits;
         int hour = 0;
@@ -162,12 +166,9 @@ TEST_F(LibrarySearch, MarksTheMatchInTheOriginalText)
         const char *textMark;  // the snippet's first marked text
     };
     const Case cases[] = {
-        {"经济", "a", "经济", "经济"},
-        {"台湾", "b", "臺灣", ""},
-        {"经济", "b", "", "經濟"},
-        {"hello world", "a", "", "Hello"}, // two parts, two marks
-        {"cafe", "e", "Café", "café"},
-        {"a*b", "c", "", "a*b"},
+        {"经济", "a", "经济", "经济"}, {"台湾", "b", "臺灣", ""},
+        {"经济", "b", "", "經濟"},     {"hello world", "a", "", "Hello"}, // two parts, two marks
+        {"cafe", "e", "Café", "café"}, {"a*b", "c", "", "a*b"},
     };
     for (const Case &c : cases) {
         const SearchResults results = m_store.search(QString::fromUtf8(c.query), 0, 20, Now);
@@ -175,13 +176,15 @@ TEST_F(LibrarySearch, MarksTheMatchInTheOriginalText)
             return h.article.address == QLatin1String(c.address);
         });
         ASSERT_NE(hit, results.hits.end()) << c.query;
-        const QString titleMark = hit->titleMarks.isEmpty()
-                                      ? QString()
-                                      : hit->article.title.mid(hit->titleMarks[0].start, hit->titleMarks[0].length);
+        const QString titleMark =
+            hit->titleMarks.isEmpty()
+                ? QString()
+                : hit->article.title.mid(hit->titleMarks[0].start, hit->titleMarks[0].length);
         EXPECT_EQ(titleMark, QString::fromUtf8(c.titleMark)) << c.query;
-        const QString textMark = hit->snippet.marks.isEmpty() ? QString()
-                                                              : hit->snippet.text.mid(hit->snippet.marks[0].start,
-                                                                                      hit->snippet.marks[0].length);
+        const QString textMark =
+            hit->snippet.marks.isEmpty()
+                ? QString()
+                : hit->snippet.text.mid(hit->snippet.marks[0].start, hit->snippet.marks[0].length);
         EXPECT_EQ(textMark, QString::fromUtf8(c.textMark)) << c.query;
         EXPECT_FALSE(hit->snippet.text.contains(QLatin1Char('\n'))) << c.query;
     }
@@ -237,7 +240,8 @@ TEST(LibrarySearchPages, EveryMatchComesOnceAcrossTheRankedWindow)
 
 TEST(LibrarySnippet, CutsAroundTheFirstMatchAndMovesTheMarks)
 {
-    const QString text = QString(200, QLatin1Char('x')) + QStringLiteral("经济") + QString(200, QLatin1Char('y'));
+    const QString text =
+        QString(200, QLatin1Char('x')) + QStringLiteral("经济") + QString(200, QLatin1Char('y'));
     const search::Snippet s = search::makeSnippet(text, {{200, 2}}, 60);
     ASSERT_EQ(s.marks.size(), 1);
     EXPECT_EQ(s.text.mid(s.marks[0].start, s.marks[0].length), QStringLiteral("经济"));
@@ -252,8 +256,10 @@ TEST(LibrarySnippet, CutsAroundTheFirstMatchAndMovesTheMarks)
 
 TEST(LibrarySearchForm, EachChineseCharacterIsAWord)
 {
-    EXPECT_EQ(search::searchForm(QStringLiteral("人民日报 2024年")), QStringLiteral(" 人  民  日  报  2024 年 "));
-    EXPECT_EQ(search::pairForm(QStringLiteral("人民日报 2024年")), QStringLiteral(" 人民 民日 日报   2024 年 "));
+    EXPECT_EQ(search::searchForm(QStringLiteral("人民日报 2024年")),
+              QStringLiteral(" 人  民  日  报  2024 年 "));
+    EXPECT_EQ(search::pairForm(QStringLiteral("人民日报 2024年")),
+              QStringLiteral(" 人民 民日 日报   2024 年 "));
     EXPECT_EQ(search::pairForm(QStringLiteral("𠀀字")), QStringLiteral(" 𠀀字  "));
     // two characters or more are looked for as pairs; a character alone in a part, as characters
     const search::Expression e = search::matchExpression(QStringLiteral("a\"b 经济 GDP增"));

@@ -67,15 +67,15 @@ TEST(LibraryFile, AFileOfTheFirstVersionIsMigratedAndKeepsItsRows)
         ASSERT_TRUE(v1.exec("PRAGMA application_id = 1280266838"));
         ASSERT_TRUE(schema::migrate(v1, 1));
         ASSERT_EQ(v1.value("PRAGMA user_version"), 1);
-        ASSERT_TRUE(v1.exec("INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 1000);"
-                            "INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 5000);"
-                            "INSERT INTO articles (id, address, title, kept_at) VALUES (7, 'http://a/', '旧文章', 2000);"
-                            ))
+        ASSERT_TRUE(v1.exec(
+            "INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 1000);"
+            "INSERT INTO visits (address, title, visited_at) VALUES ('http://a/', '旧的', 5000);"
+            "INSERT INTO articles (id, address, title, kept_at) VALUES (7, 'http://a/', '旧文章', 2000);"))
             << v1.errorText().toStdString();
         auto *texts = v1.prepared("INSERT INTO article_texts (id, text) VALUES (7, ?)");
         ASSERT_TRUE(texts && texts->bindBlob(1, qCompress(QStringLiteral("第一版的文字").toUtf8())).run());
-        auto *index = v1.prepared(
-            "INSERT INTO article_search (rowid, title, body, title_pairs, body_pairs) VALUES (7, ?, ?, ?, ?)");
+        auto *index = v1.prepared("INSERT INTO article_search (rowid, title, body, title_pairs, body_pairs) "
+                                  "VALUES (7, ?, ?, ?, ?)");
         ASSERT_TRUE(index);
         ASSERT_TRUE(index->bind(1, search::searchForm(QStringLiteral("旧文章")))
                         .bind(2, search::searchForm(QStringLiteral("第一版的文字")))
@@ -89,7 +89,8 @@ TEST(LibraryFile, AFileOfTheFirstVersionIsMigratedAndKeepsItsRows)
     EXPECT_EQ(store.visitCount(), 2);
     const QList<ArticleSummary> recent = store.recentArticles(5);
     ASSERT_EQ(recent.size(), 1);
-    EXPECT_EQ(recent[0].lastRead.toMSecsSinceEpoch(), 5000) << "the last visit's time, filled by the migration";
+    EXPECT_EQ(recent[0].lastRead.toMSecsSinceEpoch(), 5000)
+        << "the last visit's time, filled by the migration";
     const SearchResults found = store.search(QStringLiteral("一版"), 0, 10, Now);
     ASSERT_EQ(found.hits.size(), 1);
     EXPECT_EQ(found.hits[0].snippet.text, QStringLiteral("第一版的文字"));
@@ -106,9 +107,11 @@ TEST(LibraryHistory, VisitsComeNewestFirstByPositionOrByKey)
     ASSERT_EQ(store.open(dir.path()).outcome, LibraryStore::Opened::Created);
     QList<Visit> visits;
     for (int i = 0; i < 7; ++i)
-        visits.append(visit(QStringLiteral("http://p/%1").arg(i % 3), Now.addSecs(60 * i), QString::number(i)));
+        visits.append(
+            visit(QStringLiteral("http://p/%1").arg(i % 3), Now.addSecs(60 * i), QString::number(i)));
     visits.append(visit(QStringLiteral("http://p/same-time"), Now.addSecs(60 * 6), QStringLiteral("7")));
-    ASSERT_TRUE(store.write(visits, {article(QStringLiteral("http://p/1"), QStringLiteral("一"), QStringLiteral("文"))}));
+    ASSERT_TRUE(store.write(
+        visits, {article(QStringLiteral("http://p/1"), QStringLiteral("一"), QStringLiteral("文"))}));
 
     EXPECT_EQ(store.visitCount(), 8);
     QStringList byOffset;
@@ -154,7 +157,8 @@ TEST(LibraryHistory, AnArticleIsKeptOncePerAddressAndGoesWithItsLastVisit)
     Article second = article(first.address, QStringLiteral("改稿"), QStringLiteral("改后的正文"));
     ASSERT_TRUE(store.write({}, {second}));
     EXPECT_EQ(store.article(first.address)->title, QStringLiteral("改稿"));
-    EXPECT_TRUE(store.search(QStringLiteral("初稿"), 0, 10, Now).hits.isEmpty()) << "the old words left the index";
+    EXPECT_TRUE(store.search(QStringLiteral("初稿"), 0, 10, Now).hits.isEmpty())
+        << "the old words left the index";
     EXPECT_EQ(store.search(QStringLiteral("改后"), 0, 10, Now).hits.size(), 1);
 
     const QList<Visit> visits = store.visits(0, 10);
@@ -173,9 +177,11 @@ TEST(LibraryHistory, TheLastArticlesReadComeNewestFirst)
     QTemporaryDir dir;
     LibraryStore store;
     ASSERT_EQ(store.open(dir.path()).outcome, LibraryStore::Opened::Created);
-    const auto a = [](const char *address) { return article(QString::fromLatin1(address), QString(), QString()); };
+    const auto a = [](const char *address) {
+        return article(QString::fromLatin1(address), QString(), QString());
+    };
     ASSERT_TRUE(store.write({visit("x", Now), visit("y", Now.addSecs(1)), visit("z", Now.addSecs(2))},
-                           {a("x"), a("y"), a("z")}));
+                            {a("x"), a("y"), a("z")}));
     ASSERT_TRUE(store.write({visit("x", Now.addSecs(3))}, {}));
     QStringList order;
     for (const ArticleSummary &s : store.recentArticles(2))
@@ -220,9 +226,10 @@ TEST(LibraryClear, WhatIsClearedIsGoneFromTheFileBytes)
         for (const Page &p : pages) {
             const QString marker = QString::fromLatin1(p.marker);
             const QString address = QStringLiteral("http://news/") + marker;
-            ASSERT_TRUE(store.write({visit(address, Now.addSecs(-p.secondsAgo), marker)},
-                                    {article(address, marker + QString::fromUtf8(p.rare),
-                                             QStringLiteral("正文 %1 说%2%2。").arg(marker, QString::fromUtf8(p.rare)))}));
+            ASSERT_TRUE(store.write(
+                {visit(address, Now.addSecs(-p.secondsAgo), marker)},
+                {article(address, marker + QString::fromUtf8(p.rare),
+                         QStringLiteral("正文 %1 说%2%2。").arg(marker, QString::fromUtf8(p.rare)))}));
         }
         ASSERT_TRUE(store.clear(clearStart(c.span, Now)));
         EXPECT_EQ(store.visitCount(), c.kept);
@@ -240,7 +247,8 @@ TEST(LibraryClear, WhatIsClearedIsGoneFromTheFileBytes)
 
         LibraryStore reopened;
         ASSERT_EQ(reopened.open(dir.path()).outcome, LibraryStore::Opened::Ready);
-        EXPECT_EQ(reopened.search(QString::fromUtf8(pages[2].rare), 0, 10, Now).hits.size(), c.kept > 0 ? 1 : 0);
+        EXPECT_EQ(reopened.search(QString::fromUtf8(pages[2].rare), 0, 10, Now).hits.size(),
+                  c.kept > 0 ? 1 : 0);
         EXPECT_TRUE(reopened.search(QString::fromUtf8(pages[0].rare), 0, 10, Now).hits.isEmpty());
     }
 }
@@ -351,7 +359,8 @@ public:
         m_header.version = _LINUX_CAPABILITY_VERSION_3;
         ::syscall(SYS_capget, &m_header, m_saved);
         __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        lowered[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
         ::syscall(SYS_capset, &m_header, lowered);
     }
     ~WithoutOverride() { ::syscall(SYS_capset, &m_header, m_saved); }
@@ -443,8 +452,8 @@ TEST(LibraryDurability, AKilledWriterLosesNothingItCommitted)
             QList<Visit> visits;
             for (int i = 0; i < 20; ++i)
                 visits.append(visit(QStringLiteral("http://k/%1/%2").arg(batch).arg(i), Now));
-            if (!store.write(visits, {article(QStringLiteral("http://k/%1/0").arg(batch), QStringLiteral("题"),
-                                              QString(2000, QChar(0x5B57)))}))
+            if (!store.write(visits, {article(QStringLiteral("http://k/%1/0").arg(batch),
+                                              QStringLiteral("题"), QString(2000, QChar(0x5B57)))}))
                 ::_exit(3);
             if (::write(pipeFds[1], &batch, sizeof batch) != sizeof batch)
                 ::_exit(4);

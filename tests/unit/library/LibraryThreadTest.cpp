@@ -19,8 +19,7 @@ using namespace lorvik::library::test;
 namespace {
 
 // Runs the event loop until done() holds or a generous limit passes; false then.
-template<typename Done>
-bool waitFor(Done done)
+template <typename Done> bool waitFor(Done done)
 {
     QDeadlineTimer limit(30000);
     while (!done() && !limit.hasExpired())
@@ -37,8 +36,10 @@ TEST(LibraryThread, AnswersComeOnTheCallersThreadInOrderAndSeeEarlierWrites)
     QObject::connect(&library, &Library::ready, &library, [&] { ready = true; });
     QObject::connect(&library, &Library::changed, &library, [&] { ++changes; });
 
-    library.recordVisit(visit(QStringLiteral("http://a/"), QDateTime::currentDateTime(), QStringLiteral("甲")));
-    library.keepArticle(article(QStringLiteral("http://a/"), QStringLiteral("经济新闻"), QStringLiteral("稳中向好")));
+    library.recordVisit(
+        visit(QStringLiteral("http://a/"), QDateTime::currentDateTime(), QStringLiteral("甲")));
+    library.keepArticle(
+        article(QStringLiteral("http://a/"), QStringLiteral("经济新闻"), QStringLiteral("稳中向好")));
     QStringList order;
     qint64 count = -1;
     SearchResults results;
@@ -86,7 +87,8 @@ TEST(LibraryThread, ADamagedFileIsReportedForANotice)
     QObject::connect(&library, &Library::movedAside, &library, [&](const QString &path) { movedTo = path; });
     QObject::connect(&library, &Library::ready, &library, [&] { ready = true; });
     ASSERT_TRUE(waitFor([&] { return ready; })) << "the library opened";
-    EXPECT_TRUE(movedTo.startsWith(dir.filePath(QStringLiteral("library.db.damaged-")))) << movedTo.toStdString();
+    EXPECT_TRUE(movedTo.startsWith(dir.filePath(QStringLiteral("library.db.damaged-"))))
+        << movedTo.toStdString();
     EXPECT_EQ(fileBytes(movedTo), QByteArray("garbage, not a library"));
 }
 
@@ -102,7 +104,8 @@ TEST(LibraryThread, WithoutALibraryEveryRequestIsAnsweredEmpty)
     qint64 count = -1;
     bool searched = false;
     library.countVisits([&](qint64 n) { count = n; });
-    library.search(QStringLiteral("经济"), 0, 10, [&](const SearchResults &r) { searched = r.hits.isEmpty(); });
+    library.search(QStringLiteral("经济"), 0, 10,
+                   [&](const SearchResults &r) { searched = r.hits.isEmpty(); });
     ASSERT_TRUE(waitFor([&] { return count == 0 && searched; })) << "empty answers";
     EXPECT_EQ(failures.size(), 1);
 }
