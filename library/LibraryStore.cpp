@@ -33,13 +33,13 @@ QDateTime fromMsecs(qint64 ms)
 }
 
 // Takes group and other access away; the owner's own bits stay as they are, so that a folder the
-// reader made read-only stays read-only.
-bool keepPrivate(const QString &path, mode_t missing)
+// reader made read-only stays read-only. Nothing to do for a file that is not there.
+bool keepPrivate(const QString &path)
 {
     struct stat st = {};
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &st) != 0)
-        return errno == ENOENT && missing == 0;
+        return errno == ENOENT;
     if ((st.st_mode & 077) == 0)
         return true;
     return ::chmod(name.constData(), st.st_mode & 07700) == 0;
@@ -135,9 +135,12 @@ LibraryStore::OpenResult LibraryStore::open(const QString &folder, const QDateTi
     m_failed = false;
     OpenResult result;
     const QByteArray folderName = QFile::encodeName(folder);
+    struct stat st = {};
     if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST) {
         result.reason = QStringLiteral("cannot make the folder: %1").arg(systemErrorText(errno));
-    } else if (!keepPrivate(folder, 0)) {
+    } else if (::stat(folderName.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        result.reason = QStringLiteral("not a folder");
+    } else if (!keepPrivate(folder)) {
         result.reason = QStringLiteral("cannot keep the folder private: %1").arg(systemErrorText(errno));
     }
     m_path = QDir(folder).filePath(QString::fromLatin1(FileName));
@@ -190,7 +193,7 @@ LibraryStore::Check LibraryStore::openAndCheck()
             ::close(fd);
     }
     for (const char *suffix : {"", "-wal", "-shm"}) {
-        if (!keepPrivate(m_path + QLatin1String(suffix), 0)) {
+        if (!keepPrivate(m_path + QLatin1String(suffix))) {
             m_openError = systemErrorText(errno);
             return Check::Failed;
         }
@@ -221,7 +224,7 @@ LibraryStore::Check LibraryStore::openAndCheck()
     if (!schema::migrate(m_db))
         return isDamage(m_db.errorCode()) ? Check::Damaged : Check::Failed;
     for (const char *suffix : {"-wal", "-shm"})
-        keepPrivate(m_path + QLatin1String(suffix), 0);
+        keepPrivate(m_path + QLatin1String(suffix));
     return Check::Library;
 }
 

@@ -389,6 +389,20 @@ TEST(LibraryFailure, AFolderThatCannotBeWrittenGivesNoLibraryAndNoCrash)
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
+TEST(LibraryFailure, AFileWhereTheFolderShouldBeIsLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("library"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("mine") == 4);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(notAFolder).constData(), 0644), 0);
+    LibraryStore store;
+    EXPECT_EQ(store.open(notAFolder).outcome, LibraryStore::Opened::Failed);
+    EXPECT_EQ(modeOf(notAFolder), mode_t(0644));
+    EXPECT_EQ(fileBytes(notAFolder), QByteArray("mine"));
+}
+
 TEST(LibraryFailure, AFolderMadeReadOnlyAfterOpeningFailsOnceThenQuietly)
 {
     WithoutOverride plainUser;
