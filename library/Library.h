@@ -23,6 +23,11 @@ class LibraryWorker;
 // object is gone. Without a library (the folder cannot be written, the file is of a newer version)
 // every request is answered, empty: a count of 0, no rows, false.
 //
+// A history view is a lazy model: countVisits for its row count, visits(offset, limit) for the rows
+// as they come into sight (or visitsAfter the last row shown), grouped by the day of each row's time;
+// after changed() it counts again. The reader view hands over recordVisit for every page shown and
+// keepArticle for every article found, and asks article(address) to show a kept one again.
+//
 // The destructor writes what is still waiting and closes the file: it waits for the library's thread.
 class Library : public QObject
 {
