@@ -178,7 +178,7 @@ std::vector<ProfileWrite> AdBlock::settingsWrites() const
     return m_sites.writes();
 }
 
-// Mapped the first time a web page needs it: the start shows the program's own pages first.
+// Read the first time a web page needs it: the start shows the program's own pages first.
 const filter::FilterSet *AdBlock::filters()
 {
     if (!m_loadTried) {

@@ -24,7 +24,7 @@ class BrowserPane;
 class PageMenu;
 
 // Ads and trackers kept off the main pane (never the banner pane, which is the program's own). Every
-// request of the pane's page is asked of the compiled filter lists (filter/FilterSet), mapped when
+// request of the pane's page is asked of the compiled filter lists (filter/FilterSet), read when
 // the first web page loads, never before the window shows; a missing or damaged file leaves the pane
 // unfiltered. A blocked request fails quietly; a link to an ad site opens a short page of the
 // program's own saying what was blocked and why, with a way to open it once. Element hiding rules
