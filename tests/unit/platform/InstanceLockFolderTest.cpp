@@ -1,3 +1,5 @@
+#include "ScopedVariable.h"
+
 #include <InstanceLock.h>
 
 #include <gtest/gtest.h>
@@ -28,33 +30,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace {
 
 const QString Exe = QStringLiteral("/opt/lorvik-folder-test/lorvik");
-
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, std::optional<QByteArray> value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 struct stat statOf(const QString &path)
 {

@@ -1,3 +1,5 @@
+#include "ScopedVariable.h"
+
 #include <ProgramFolder.h>
 
 #include <gtest/gtest.h>
@@ -96,34 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         FilesCase{"the root folder is a home like any", with(RootHome, "", "", ""),
                   "/.config/lorvik/config.ini", "/.cache/lorvik/tmp.bmp", "/.local/share/lorvik/webdata"}),
     [](const testing::TestParamInfo<FilesCase> &info) { return "case" + std::to_string(info.index); });
-
-// Sets or unsets an environment variable for the life of the object, and puts it back afterwards.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, std::optional<QByteArray> value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 mode_t modeOf(const QString &path)
 {
