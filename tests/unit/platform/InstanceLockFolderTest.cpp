@@ -203,6 +203,9 @@ TEST_F(LockFolders, AnOwnFolderThatIsNotPrivateIsNeitherUsedNorChanged)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString elsewhere = path("elsewhere");
+        QFile::remove(ownFolder());
+        QDir(ownFolder()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
         if (!c.make(ownFolder(), elsewhere)) {
             ASSERT_NE(::geteuid(), 0u) << "could not make it";
             continue;
@@ -226,9 +229,6 @@ TEST_F(LockFolders, AnOwnFolderThatIsNotPrivateIsNeitherUsedNorChanged)
             !QFileInfo::exists(elsewhere) ||
             QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             << "something was made where the link leads";
-        QFile::remove(ownFolder());
-        QDir(ownFolder()).removeRecursively();
-        QDir(elsewhere).removeRecursively();
     }
 }
 
