@@ -106,8 +106,7 @@ TEST_F(ProfileSection, ASnapshotAnswersAsTheReaderDidWhenItWasTaken)
           "  A.CN  =  90  \n"
           "quoted=\"  spaced  \"\r"
           "empty=\r\n"
-          "[s]\r\nlong=" +
-          QByteArray(298, 'a') + zhong + "\r\n");
+          "[s]\r\nlong=" + QByteArray(298, 'a') + zhong + "\r\n");
     const ProfileSnapshot snapshot = ProfileSnapshot::read(path());
 
     const QList<QByteArray> sections{"zoom", " ZOOM ", "s", "absent"};
@@ -115,8 +114,7 @@ TEST_F(ProfileSection, ASnapshotAnswersAsTheReaderDidWhenItWasTaken)
         SCOPED_TRACE(section.constData());
         EXPECT_EQ(snapshot.entries(section), profileSectionEntries(section, path()));
         for (const char *key : {"b.cn", "a.cn", "quoted", "empty", "long", "none"})
-            EXPECT_EQ(snapshot.value(section, key, "<default>"),
-                      profileString(section, key, "<default>", path()))
+            EXPECT_EQ(snapshot.value(section, key, "<default>"), profileString(section, key, "<default>", path()))
                 << key;
     }
 
