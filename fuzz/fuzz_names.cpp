@@ -1,16 +1,19 @@
-// Names and addresses from outside: a download's suggested name (from a server or a page) and a
-// newspaper's address (from the catalog), read from random text.
+// Names and addresses from outside: a file name made of a download's suggested name (from a server
+// or a page) or of a page's title, and a newspaper's address (from the catalog), read from random
+// text.
 //
 // What must hold:
-// - safeDownloadName: a plain name in the folder, never empty, no "/" or "\", no control, format or
-//   half characters, no leading dot, colon or blank, no trailing dot or blank, at most 255 bytes in
-//   UTF-8, and a name it gave comes back unchanged;
+// - safeDownloadName and safeFileName: a plain name in the folder, never empty, no "/" or "\", no
+//   control, format or half characters, no leading dot, colon or blank, no trailing dot or blank
+//   before the caller's extension, at most 255 bytes in UTF-8 with it, and a download's name it
+//   gave comes back unchanged;
 // - newspaperUrl: nothing, or an http or https address with a host, which opens the same page when
 //   it is given again as text.
 #include "FuzzSupport.h"
 
 #include <DownloadName.h>
 #include <NewspaperAddress.h>
+#include <SafeFileName.h>
 
 #include <QDir>
 #include <QUrl>
@@ -22,15 +25,16 @@ using namespace lorvik;
 
 namespace {
 
-void checkDownloadName(const QString &suggested)
+void checkPlainName(const QString &withExtension, const QString &extension)
 {
-    const QString name = safeDownloadName(suggested);
+    FUZZ_CHECK(withExtension.endsWith(extension));
+    const QString name = withExtension.left(withExtension.size() - extension.size());
     FUZZ_CHECK(!name.isEmpty());
     FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
     FUZZ_CHECK(name.front() != QLatin1Char('.') && name.front() != QLatin1Char(':') &&
                !name.front().isSpace());
     FUZZ_CHECK(name.back() != QLatin1Char('.') && !name.back().isSpace());
-    FUZZ_CHECK(name.toUtf8().size() <= MaxDownloadNameBytes);
+    FUZZ_CHECK(withExtension.toUtf8().size() <= MaxFileNameBytes);
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
         FUZZ_CHECK(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
@@ -43,9 +47,17 @@ void checkDownloadName(const QString &suggested)
         }
     }
     const QString folder = QStringLiteral("/home/reader/下载");
-    const QString path = folder + QLatin1Char('/') + name;
-    FUZZ_CHECK(QDir::cleanPath(path) == path && QDir(folder).filePath(name) == path);
+    const QString path = folder + QLatin1Char('/') + withExtension;
+    FUZZ_CHECK(QDir::cleanPath(path) == path && QDir(folder).filePath(withExtension) == path);
+}
+
+void checkNames(const QString &text)
+{
+    const QString name = safeDownloadName(text);
+    checkPlainName(name, QString());
     FUZZ_CHECK(safeDownloadName(name) == name);
+    checkPlainName(safeFileName(text, QStringLiteral("网页"), QStringLiteral(".pdf")),
+                   QStringLiteral(".pdf"));
 }
 
 void checkAddress(const QString &address)
@@ -67,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString utf8 = QString::fromUtf8(bytes);
     const QString units(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
     for (const QString &text : {utf8, units}) {
-        checkDownloadName(text);
+        checkNames(text);
         checkAddress(text);
     }
     return 0;

@@ -1,10 +1,12 @@
 #include "InstanceLock.h"
 
 #include "PlatformLog.h"
+#include "ProgramFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,18 +31,66 @@ int lockNow(int fd)
     return rc == 0 ? 0 : errno;
 }
 
+// Why the folder cannot hold the lock, or empty text when it can.
+QString folderProblem(const QString &folder)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) {
+        const int error = errno;
+        return QStringLiteral("所在文件夹%1").arg(systemErrorText(error));
+    }
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("所在文件夹是链接");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("所在文件夹不是文件夹");
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("所在文件夹属于其他用户");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("其他用户可以写入所在文件夹");
+    return {};
+}
+
+// The session's runtime folder when no one else can write it; else the user's cache folder of the
+// program, made for the user alone when it is missing. Empty when there is neither.
+QString defaultLockFolder()
+{
+    // A relative runtime folder is an invalid one, to be ignored.
+    const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (runtime.startsWith(QLatin1Char('/'))) {
+        const QString problem = folderProblem(runtime);
+        if (problem.isEmpty())
+            return runtime;
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("XDG_RUNTIME_DIR %1 不用于单实例锁：%2").arg(runtime, problem);
+    }
+    const QString own = userCacheFolder(userEnvironment());
+    if (own.isEmpty())
+        return {};
+    const QByteArray path = QFile::encodeName(own);
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0 && errno == ENOENT) {
+        // The folders above are the user's ordinary ones; only the last is private.
+        QDir().mkpath(QFileInfo(own).path());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("%1：无法建立文件夹：%2").arg(own, systemErrorText(error));
+        }
+    }
+    return own;
+}
+
 } // namespace
 
 InstanceLock::InstanceLock(const QString &executablePath, const QString &lockFolder)
+    : m_folder(lockFolder.isEmpty() ? defaultLockFolder() : QDir::cleanPath(lockFolder))
 {
-    QString folder = lockFolder;
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    if (m_folder.isEmpty())
+        return;
     const QByteArray key =
         QCryptographicHash::hash(executablePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    m_path = QStringLiteral("%1/lorvik-%2-%3.lock").arg(folder).arg(::getuid()).arg(QString::fromLatin1(key));
+    m_path =
+        QStringLiteral("%1/lorvik-%2-%3.lock").arg(m_folder).arg(::getuid()).arg(QString::fromLatin1(key));
 }
 
 InstanceLock::~InstanceLock()
@@ -58,12 +108,16 @@ bool InstanceLock::anotherRunning()
 {
     if (m_held)
         return false;
+    if (m_folder.isEmpty())
+        return refuseLockFile(QStringLiteral("没有运行时文件夹，也没有主文件夹"));
+    if (const QString problem = folderProblem(m_folder); !problem.isEmpty())
+        return refuseLockFile(problem);
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
         if (m_fd >= 0)
             ::close(m_fd);
-        // Never through a link, and never anything but our own plain file: in a shared temp folder
-        // another user may have put something under the name first.
+        // Never through a link, and never anything but our own plain file, whatever stands under the
+        // name: a folder given by a caller, or one that was shared before, may hold anything.
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (m_fd < 0)
             return refuseLockFile(systemErrorText(errno));

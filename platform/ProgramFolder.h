@@ -29,7 +29,7 @@ struct ProgramFiles
 struct ProgramEnvironment
 {
     bool systemInstall = false;
-    QString home;
+    QString home;       // one that is not an absolute path counts as none
     QString configHome; // XDG_CONFIG_HOME
     QString dataHome;   // XDG_DATA_HOME
     QString cacheHome;  // XDG_CACHE_HOME
@@ -39,11 +39,19 @@ struct ProgramEnvironment
 // beside the program. A system install reads the catalog and the splash from its folder and keeps
 // each user's files in the user's own folders: config.ini in <config home>/lorvik, tmp.bmp in
 // <cache home>/lorvik and webdata in <data home>/lorvik; an XDG folder that is unset, empty or not
-// absolute is <home>/.config, <home>/.cache or <home>/.local/share.
+// absolute is <home>/.config, <home>/.cache or <home>/.local/share. With no home (not an absolute
+// path) a file that would go under it is empty text: it has no place.
 ProgramFiles programFiles(const QString &folder, const ProgramEnvironment &environment);
 
-// The environment of this process for a program folder: the marker read from the folder, the
-// variables from the process, home from the account when HOME is unset.
+// The program's folder in the user's cache folder, <cache home>/lorvik, whatever the install; empty
+// when it would be under home and there is none.
+QString userCacheFolder(const ProgramEnvironment &environment);
+
+// The user's part of the environment of this process: the XDG variables as they are, home from HOME
+// when it is an absolute path, else from the account (the password database). No system install.
+ProgramEnvironment userEnvironment();
+
+// userEnvironment() with the marker read from the program folder.
 ProgramEnvironment programEnvironment(const QString &folder);
 
 // programFiles(folder, programEnvironment(folder)).
@@ -57,7 +65,8 @@ void dropRelativeXdgFolders();
 
 // Makes the folders that hold the user's files (the user's umask decides their modes; webdata
 // itself is made by the browser profile, for its owner alone). Returns one line for the log per
-// folder that cannot be made, naming it and the reason; the program goes on without it.
+// folder that cannot be made, naming it and the reason, or saying that there is no home for it;
+// the program goes on without it.
 QStringList makeUserFolders(const ProgramFiles &files);
 
 // The desktop's folder of that kind (pictures, downloads, ...) when it exists, else the home folder:

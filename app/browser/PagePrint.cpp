@@ -8,6 +8,7 @@
 
 #include <AtomicFile.h>
 #include <ProgramFolder.h>
+#include <SafeFileName.h>
 
 #include <QAction>
 #include <QMenu>
@@ -28,7 +29,6 @@ const QString PrintFailedText = QStringLiteral("网页没有打印出来。");
 const QString PdfFailedText = QStringLiteral("PDF 文件没有保存：\n%1\n\n原因：%2");
 const QString PdfEmptyReason = QStringLiteral("网页无法转换为 PDF");
 const QString UntitledName = QStringLiteral("网页");
-constexpr qsizetype LongestTitleName = 80; // characters of the title kept in the name
 
 const PageKeyRow PrintKey{"keyPrint", "打印…", {QKeySequence(Qt::CTRL | Qt::Key_P)}};
 
@@ -36,19 +36,7 @@ const PageKeyRow PrintKey{"keyPrint", "打印…", {QKeySequence(Qt::CTRL | Qt::
 
 QString pdfNameForTitle(const QString &title)
 {
-    QString name;
-    for (const QChar c : title.simplified()) {
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            name += u' ';
-        else
-            name += c;
-    }
-    name = name.simplified().left(LongestTitleName);
-    while (name.startsWith(u'.') || name.startsWith(u' '))
-        name.remove(0, 1);
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
-    return (name.isEmpty() ? UntitledName : name) + QStringLiteral(".pdf");
+    return safeFileName(title, UntitledName, QStringLiteral(".pdf"));
 }
 
 PagePrint::PagePrint(BrowserPane *page, QWidget *window, PageKeys *keys, PageMenu *menu)

@@ -1,5 +1,7 @@
 // Prints how long building the search index over 10,000 newspaper names takes, and how long one
-// keystroke's search takes for typical queries (median and slowest of many runs).
+// keystroke's search takes for typical queries (median and slowest of many runs); then the same for
+// the worst cases: 10,000 names as long as names are matched on, and queries of up to 479 letters
+// that follow every name to the last letter and match nothing.
 #include <NewspaperFinder.h>
 
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int Names = 10000;
 constexpr int Runs = 51;
+constexpr int WorstRuns = 11;
 
 // Names as catalogs hold them: a place and a kind of paper, some with an edition, some Latin.
 QStringList catalog()
@@ -48,10 +51,10 @@ struct Figures
     double slowest;
 };
 
-template <typename F> Figures measure(F f)
+template <typename F> Figures measure(F f, int runs = Runs)
 {
     std::vector<double> samples;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         f();
@@ -80,6 +83,32 @@ int main()
         const Figures search = measure([&] { found = finder.find(text).size(); });
         std::printf("%-16s %8lld %12.3f %12.3f\n", query, static_cast<long long>(found), search.median,
                     search.slowest);
+    }
+
+    // The worst cases: every name as long as names are matched on, and queries that every name
+    // follows almost to their end, with only letters the names have. 哪 (na, nai, ne, nei, nie, nuo):
+    // every "n" may start or go on a reading at every character, so every position of the query
+    // stays alive along the whole name. 装 (zhuang): the longest syllable, spelled over and over.
+    struct Worst
+    {
+        QChar character;
+        QString spelling; // repeated to the query's length but one
+        QChar last;       // which the names cannot spell there
+    };
+    for (const Worst &worst : {Worst{QChar(0x54EA), QStringLiteral("n"), QLatin1Char('o')},
+                               Worst{QChar(0x88C5), QStringLiteral("zhuang"), QLatin1Char('h')}}) {
+        const QStringList same(Names, QString(NewspaperFinder::MaxNameCharacters, worst.character));
+        const NewspaperFinder slow(same);
+        std::printf("\n%d names of %d characters %s\n", int(same.size()), NewspaperFinder::MaxNameCharacters,
+                    qPrintable(QString(worst.character)));
+        std::printf("%-16s %8s %12s %12s\n", "query length", "found", "median ms", "slowest ms");
+        for (const int length : {10, 40, 360, 479}) {
+            const QString text = worst.spelling.repeated(length).left(length - 1) + worst.last;
+            qsizetype found = 0;
+            const Figures search = measure([&] { found = slow.find(text).size(); }, WorstRuns);
+            std::printf("%-16d %8lld %12.3f %12.3f\n", length, static_cast<long long>(found), search.median,
+                        search.slowest);
+        }
     }
     return indexed > 0 ? 0 : 1;
 }

@@ -70,17 +70,23 @@ TEST(DownloadName, NeverNamesAnythingButAFileInTheFolder)
         QString(QChar(0)) + QStringLiteral("/.."),
         QStringLiteral("a/\u202e.."),
         QStringLiteral(":..."),
+        QStringLiteral("..\\..\\"),
+        QStringLiteral(" \t/\n"),
     };
     const QString folder = QStringLiteral("/home/reader/下载");
     for (const QString &name : hostile) {
         SCOPED_TRACE(name.toStdString());
-        const QString safe = safeDownloadName(name);
-        EXPECT_FALSE(safe.isEmpty());
-        EXPECT_FALSE(safe.contains(u'/') || safe.contains(u'\\'));
-        EXPECT_FALSE(safe.startsWith(u'.'));
-        const QString path = folder + u'/' + safe;
-        EXPECT_EQ(QDir::cleanPath(path), path);
-        EXPECT_EQ(QDir(folder).filePath(safe), path);
+        // A page's title for its PDF goes through the same rule, "/" in it kept as a space.
+        for (const QString &safe :
+             {safeDownloadName(name), safeFileName(name, QStringLiteral("网页"), QStringLiteral(".pdf"))}) {
+            EXPECT_FALSE(safe.isEmpty());
+            EXPECT_FALSE(safe.contains(u'/') || safe.contains(u'\\'));
+            EXPECT_FALSE(safe.startsWith(u'.'));
+            EXPECT_FALSE(safe.startsWith(u':') || safe.startsWith(u' '));
+            const QString path = folder + u'/' + safe;
+            EXPECT_EQ(QDir::cleanPath(path), path);
+            EXPECT_EQ(QDir(folder).filePath(safe), path);
+        }
     }
 }
 
@@ -106,8 +112,8 @@ TEST(DownloadName, ALongNameIsCutToTheFileSystemsLimitKeepingItsExtension)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.left(20).toStdString());
         const QString safe = safeDownloadName(c.name);
-        EXPECT_LE(utf8Size(safe), MaxDownloadNameBytes);
-        EXPECT_GT(utf8Size(safe), MaxDownloadNameBytes - 4);
+        EXPECT_LE(utf8Size(safe), MaxFileNameBytes);
+        EXPECT_GT(utf8Size(safe), MaxFileNameBytes - 4);
         EXPECT_TRUE(safe.endsWith(c.extension)) << safe.right(10).toStdString();
         EXPECT_TRUE(c.name.startsWith(safe.left(safe.size() - c.extension.size())));
         EXPECT_EQ(QString::fromUtf8(safe.toUtf8()), safe);

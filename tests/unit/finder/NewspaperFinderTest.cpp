@@ -1,11 +1,16 @@
 #include <NewspaperFinder.h>
+#include <Pinyin.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+
+#include <string>
+#include <vector>
 
 using namespace lorvik;
 using ::testing::ElementsAreArray;
@@ -232,3 +237,140 @@ TEST(NewspaperFinder, LongQueriesAndLongNamesStayBounded)
 }
 
 } // namespace
+
+TEST(NewspaperFinder, UStandsForVWhereNoReadingHasAU)
+{
+    // 吕 and 旅 read lv alone.
+    const QStringList names{QStringLiteral("吕梁日报"), QStringLiteral("旅游报")};
+    const NewspaperFinder finder(names);
+    expectCases(finder, names,
+                {
+                    {"lvliang", {"吕梁日报"}},
+                    {"luliang", {"吕梁日报"}},
+                    {"lüliang", {"吕梁日报"}},
+                    {"luyou", {"旅游报"}},
+                    {"lu", {"吕梁日报", "旅游报"}},
+                    {"liuliang", {}},
+                });
+}
+
+TEST(NewspaperFinder, AQueryAsLongAsTheLimitIsMatchedALongerOneIsNot)
+{
+    constexpr int Limit = NewspaperFinder::MaxQueryCharacters;
+    // Characters spelled zhuang, enough of them to spell more than the limit.
+    const QStringList names{QString(Limit / 6 + 10, QChar(0x88C5)), QStringLiteral("人民日报")};
+    const NewspaperFinder finder(names);
+    const QString longest = QStringLiteral("zhuang").repeated(Limit).left(Limit);
+    EXPECT_EQ(namesFound(finder, names, longest), QStringList{names[0]});
+    EXPECT_EQ(namesFound(finder, names, longest + QStringLiteral("z")), QStringList{});
+    EXPECT_EQ(namesFound(finder, names, QStringLiteral(" ") + longest + QStringLiteral("\n")),
+              QStringList{names[0]})
+        << "spaces are no letters of the query";
+}
+
+namespace {
+
+// The rule itself, one start and one character at a time: the positions of the query that runs
+// of the name's characters from a start spell, until the whole query is.
+bool spellsARun(const std::u32string &name, const std::u32string &query)
+{
+    const size_t length = query.size();
+    for (size_t start = 0; start < name.size(); ++start) {
+        std::vector<bool> alive(length + 1, false);
+        alive[0] = true;
+        for (size_t i = start; i < name.size(); ++i) {
+            std::vector<bool> next(length + 1, false);
+            for (size_t p = 0; p < length; ++p) {
+                if (!alive[p])
+                    continue;
+                if (query[p] == name[i])
+                    next[p + 1] = true;
+                for (const QLatin1String reading : pinyinReadings(name[i])) {
+                    for (qsizetype n = 0; n < reading.size() && p + size_t(n) < length; ++n) {
+                        const char32_t typed = query[p + size_t(n)];
+                        const char32_t wanted = char32_t(reading[n].unicode());
+                        if (typed != wanted && !(wanted == U'v' && typed == U'u'))
+                            break;
+                        next[p + size_t(n) + 1] = true;
+                    }
+                }
+            }
+            if (next[length])
+                return true;
+            alive = next;
+        }
+    }
+    return false;
+}
+
+QString text(const std::u32string &characters)
+{
+    return QString::fromUcs4(characters.data(), qsizetype(characters.size()));
+}
+
+} // namespace
+
+// Random names of characters with many readings, Latin letters and digits, and queries that spell
+// runs of them (each character by itself, or by the start of one of its readings), some changed in
+// a letter: the finder answers as the rule does, for queries of one machine word of positions and of
+// several.
+TEST(NewspaperFinder, AnswersAsTheRuleDoesForRandomNamesAndQueries)
+{
+    const std::u32string pool = U"长重行单厦都和乐差调哪装庄绿率吕女了日报人民江西安新闻abnrx019";
+    QRandomGenerator random(20261214);
+    const auto pick = [&](const std::u32string &from) {
+        return from[size_t(random.bounded(int(from.size())))];
+    };
+    std::vector<std::u32string> names;
+    QStringList list;
+    for (int k = 0; k < 60; ++k) {
+        std::u32string name;
+        const int size = k < 30 ? 1 + int(random.bounded(8)) : 40 + int(random.bounded(30));
+        for (int i = 0; i < size; ++i)
+            name += pick(pool);
+        names.push_back(name);
+        list.append(text(name));
+    }
+    const NewspaperFinder finder(list);
+
+    int matched = 0;
+    int longQueries = 0;
+    for (int round = 0; round < 200; ++round) {
+        // A run of a name, spelled; every other round a long one, in whole syllables mostly.
+        const bool longRun = round % 2 == 0;
+        const std::u32string &from = names[size_t(longRun ? 30 + random.bounded(30) : random.bounded(60))];
+        const size_t start = size_t(random.bounded(int(from.size())));
+        const size_t end =
+            longRun ? from.size() : start + 1 + size_t(random.bounded(int(from.size() - start)));
+        std::u32string query;
+        for (size_t i = start; i < end; ++i) {
+            const QList<QLatin1String> readings = pinyinReadings(from[i]);
+            if (readings.isEmpty() || random.bounded(5) == 0) {
+                query += from[i];
+                continue;
+            }
+            const QLatin1String reading = readings[random.bounded(int(readings.size()))];
+            const qsizetype letters =
+                longRun && random.bounded(4) != 0 ? reading.size() : 1 + random.bounded(int(reading.size()));
+            for (qsizetype n = 0; n < letters; ++n)
+                query += reading[n] == QLatin1Char('v') && random.bounded(2) ? U'u'
+                                                                             : char32_t(reading[n].unicode());
+        }
+        if (random.bounded(3) == 0) // one letter changed
+            query[size_t(random.bounded(int(query.size())))] = pick(U"aeinoguzhx日");
+        if (query.size() > size_t(NewspaperFinder::MaxQueryCharacters))
+            continue;
+        longQueries += query.size() >= 64 ? 1 : 0;
+
+        QList<int> expected;
+        for (int k = 0; k < int(names.size()); ++k) {
+            if (spellsARun(names[size_t(k)], query))
+                expected.append(k);
+        }
+        matched += expected.isEmpty() ? 0 : 1;
+        ASSERT_EQ(finder.find(text(query)), expected) << "query " << text(query).toStdString();
+    }
+    // The rounds tried what they are meant to.
+    EXPECT_GT(matched, 100);
+    EXPECT_GT(longQueries, 30);
+}

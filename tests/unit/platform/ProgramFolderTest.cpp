@@ -1,3 +1,5 @@
+#include "ScopedVariable.h"
+
 #include <ProgramFolder.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lorvik;
 
@@ -28,6 +32,15 @@ const ProgramEnvironment Portable{
     .systemInstall = false, .home = Home, .configHome = {}, .dataHome = {}, .cacheHome = {}};
 const ProgramEnvironment System{
     .systemInstall = true, .home = Home, .configHome = {}, .dataHome = {}, .cacheHome = {}};
+const ProgramEnvironment NoHome{
+    .systemInstall = true, .home = {}, .configHome = {}, .dataHome = {}, .cacheHome = {}};
+const ProgramEnvironment RelativeHome{.systemInstall = true,
+                                      .home = QStringLiteral("reader"),
+                                      .configHome = {},
+                                      .dataHome = {},
+                                      .cacheHome = {}};
+const ProgramEnvironment RootHome{
+    .systemInstall = true, .home = QStringLiteral("/"), .configHome = {}, .dataHome = {}, .cacheHome = {}};
 
 ProgramEnvironment with(ProgramEnvironment base, const char *config, const char *data, const char *cache)
 {
@@ -75,36 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "/home/reader/.config/lorvik/config.ini", "/home/reader/.cache/lorvik/tmp.bmp",
                   "/x/data/lorvik/webdata"},
         FilesCase{"a trailing separator makes no double one", with(System, "/x/config/", "/x/data//", "/"),
-                  "/x/config/lorvik/config.ini", "/lorvik/tmp.bmp", "/x/data/lorvik/webdata"}),
+                  "/x/config/lorvik/config.ini", "/lorvik/tmp.bmp", "/x/data/lorvik/webdata"},
+        // programEnvironment gives the account's home when HOME is unusable; with none at all, a file
+        // under home has no place, rather than one under "/" or the working folder.
+        FilesCase{"without a home only absolute XDG folders hold files",
+                  with(NoHome, "/x/config", "", "cache"), "/x/config/lorvik/config.ini", "", ""},
+        FilesCase{"a relative home is no home", with(RelativeHome, "", "/x/data", "../cache"), "", "",
+                  "/x/data/lorvik/webdata"},
+        FilesCase{"the root folder is a home like any", with(RootHome, "", "", ""),
+                  "/.config/lorvik/config.ini", "/.cache/lorvik/tmp.bmp", "/.local/share/lorvik/webdata"}),
     [](const testing::TestParamInfo<FilesCase> &info) { return "case" + std::to_string(info.index); });
-
-// Sets or unsets an environment variable for the life of the object, and puts it back afterwards.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, std::optional<QByteArray> value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 mode_t modeOf(const QString &path)
 {
@@ -150,6 +143,21 @@ TEST(ProgramEnvironment, WithoutHomeTheAccountsHomeIsUsed)
     const QString found = programEnvironment(QStringLiteral("/nonexistent")).home;
     EXPECT_FALSE(found.isEmpty());
     EXPECT_TRUE(found.startsWith(QLatin1Char('/'))) << found.toStdString();
+}
+
+TEST(ProgramEnvironment, AHomeThatIsUnsetEmptyOrRelativeIsTheAccountsOwn)
+{
+    const passwd *account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const QString accountHome = QFile::decodeName(account->pw_dir);
+    ASSERT_TRUE(accountHome.startsWith(QLatin1Char('/'))) << accountHome.toStdString();
+    for (const std::optional<QByteArray> &value :
+         {std::optional<QByteArray>(), std::optional(QByteArray()), std::optional(QByteArray("reader")),
+          std::optional(QByteArray("./home")), std::optional(QByteArray("~"))}) {
+        SCOPED_TRACE(value ? value->toStdString() : "unset");
+        ScopedVariable home("HOME", value);
+        EXPECT_EQ(programEnvironment(QStringLiteral("/nonexistent")).home, accountHome);
+    }
 }
 
 TEST(ProgramEnvironment, RelativeXdgFoldersAreDroppedForEveryLibraryAbsoluteOnesKept)
@@ -209,6 +217,23 @@ TEST(UserFolders, AFolderThatCannotBeMadeIsNamedAndTheOthersAreStillMade)
         << problems.first().toStdString();
     EXPECT_TRUE(QFileInfo(QFileInfo(files.capture).path()).isDir());
     EXPECT_TRUE(QFileInfo(QFileInfo(files.webData).path()).isDir());
+}
+
+TEST(UserFolders, WithoutAHomeTheFilesThatNeedOneAreNamedAndNothingIsMadeForThem)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ProgramEnvironment environment = NoHome;
+    environment.dataHome = root.filePath(QStringLiteral("data"));
+    const ProgramFiles files = programFiles(QStringLiteral("/usr/lib/lorvik"), environment);
+    ASSERT_TRUE(files.config.isEmpty() && files.capture.isEmpty());
+
+    const QStringList problems = makeUserFolders(files);
+    ASSERT_EQ(problems.size(), 1) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems.first().contains(QLatin1String("home"))) << problems.first().toStdString();
+    EXPECT_TRUE(QFileInfo(QFileInfo(files.webData).path()).isDir());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data")});
 }
 
 TEST(UserFolders, APortableFolderNeedsNoFolderMade)
