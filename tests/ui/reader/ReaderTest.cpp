@@ -472,7 +472,11 @@ void ReaderTest::noScriptOfThePageRunsInTheReaderView()
         "<a href=\"data:text/html,&lt;script&gt;fetch('/ran/data')&lt;/script&gt;\">data</a></p>"
         "<form action=\"/ran/form\"><input name=\"q\" autofocus onfocus=\"fetch('/ran/focus')\"></form>"
         "<p>" +
-        articleParagraphs()[4].toUtf8() + "</p><p>" + articleParagraphs()[5].toUtf8() + "</p>";
+        articleParagraphs()[4].toUtf8() + "</p><p>" + articleParagraphs()[5].toUtf8() +
+        "</p><p><img src=\"/traps-last.gif\" alt=\"last\"></p>";
+    // The article's last picture: once the reader page has asked for it, everything before it was
+    // in the page, and whatever had slipped through would have run.
+    m_server.page("/traps-last.gif", "GIF89a", "image/gif");
     m_server.page("/traps", page(ArticleTitle, {},
                                  portalTop() + "<div class=\"article\"><h1>" + ArticleTitle.toUtf8() +
                                      "</h1>" + traps + "</div>" + portalBottom()));
@@ -485,8 +489,10 @@ void ReaderTest::noScriptOfThePageRunsInTheReaderView()
     const QString text = readerText();
     for (const QString &paragraph : articleParagraphs())
         QVERIFY2(text.contains(paragraph), qPrintable(QStringLiteral("missing: ") + paragraph));
-    // Give whatever slipped through time to run and to fetch.
-    QTest::qWait(2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server.wasRequested("/traps-last.gif"),
+                              "the reader page never asked for the article's last picture", PageTimeoutMs);
+    // A script's answer comes after the page's tasks queued before it: fetches set off by now are out.
+    run(QStringLiteral("1"));
 
     QCOMPARE(wb()->title(), ArticleTitle);
     QVERIFY(reader()->isShowing());

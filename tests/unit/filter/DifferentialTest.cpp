@@ -4,6 +4,8 @@
 
 #include "FilterCorpus.h"
 
+#include <Files.h>
+
 #include <FilterCompiler.h>
 #include <FilterSet.h>
 
@@ -35,7 +37,7 @@ struct Known
 Known readKnownDifferences(const QString &path)
 {
     Known known;
-    for (const QByteArray &raw : readWholeFile(path).split('\n')) {
+    for (const QByteArray &raw : lorvik::test::readAll(path).split('\n')) {
         const QString line = QString::fromUtf8(raw);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
@@ -58,7 +60,7 @@ TEST(FilterDifferential, AgreesWithASecondEngineOnTheLists)
 
     FilterCompiler compiler;
     for (const QString &list : lists)
-        compiler.addList(list.section(u'/', -1), readWholeFile(list));
+        compiler.addList(list.section(u'/', -1), lorvik::test::readAll(list));
     const std::optional<FilterSet> set = FilterSet::fromData(compiler.build());
     ASSERT_TRUE(set.has_value());
 
@@ -82,6 +84,7 @@ TEST(FilterDifferential, AgreesWithASecondEngineOnTheLists)
 
     const Known known = readKnownDifferences(QStringLiteral(LORVIK_KNOWN_DIFFERENCES));
     int blockedByBoth = 0;
+    int allowedByBoth = 0;
     int listed = 0;
     QStringList unlisted;
     for (std::size_t i = 0; i < corpus.size(); ++i) {
@@ -91,6 +94,7 @@ TEST(FilterDifferential, AgreesWithASecondEngineOnTheLists)
         const bool theyBlock = theirs.first() == QLatin1String("blocked");
         if (ours.blocked() == theyBlock) {
             blockedByBoth += theyBlock;
+            allowedByBoth += !theyBlock;
             continue;
         }
         const QString theirRule = theirs.value(1);
@@ -107,6 +111,11 @@ TEST(FilterDifferential, AgreesWithASecondEngineOnTheLists)
                 blockedByBoth, listed, static_cast<long long>(unlisted.size()));
     EXPECT_TRUE(unlisted.isEmpty()) << unlisted.size() << " disagreements not in known-differences.txt:\n"
                                     << unlisted.mid(0, 500).join(u'\n').toStdString();
+    // Agreement means something only where both engines judged the lists: two engines that block
+    // nothing (lists that failed to load, a corpus of no ads) or everything would agree too. The
+    // corpus is about two thirds ads and trackers.
+    EXPECT_GE(blockedByBoth, int(corpus.size() / 2)) << "too few requests blocked by both engines";
+    EXPECT_GE(allowedByBoth, int(corpus.size() / 10)) << "too few requests allowed by both engines";
 }
 
 } // namespace

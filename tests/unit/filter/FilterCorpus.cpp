@@ -1,5 +1,7 @@
 #include "FilterCorpus.h"
 
+#include <Files.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -7,12 +9,6 @@
 #include <cstdint>
 
 using namespace lorvik::filter;
-
-QByteArray readWholeFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 namespace {
 
@@ -39,7 +35,7 @@ std::vector<CorpusRequest> makeFilterCorpus(const QStringList &lists, const QStr
 {
     std::vector<QString> pages;
     const QRegularExpression address(QStringLiteral("https?://[^\\s]+"));
-    for (auto it = address.globalMatch(QString::fromUtf8(readWholeFile(catalog))); it.hasNext();)
+    for (auto it = address.globalMatch(QString::fromUtf8(lorvik::test::readAll(catalog))); it.hasNext();)
         pages.push_back(it.next().captured());
     std::vector<QString> pageHosts;
     for (const QString &p : pages)
@@ -52,7 +48,7 @@ std::vector<CorpusRequest> makeFilterCorpus(const QStringList &lists, const QStr
     const QRegularExpression pathRule(
         QStringLiteral("^(?:@@)?([-a-z0-9_./=?&]*/[-a-zA-Z0-9_./=?&*^]+)(?:\\$|$)"));
     for (const QString &list : lists) {
-        for (const QByteArray &line : readWholeFile(list).split('\n')) {
+        for (const QByteArray &line : lorvik::test::readAll(list).split('\n')) {
             const QString text = QString::fromUtf8(line.trimmed());
             if (auto m = hostRule.match(text); m.hasMatch())
                 listHosts.push_back(m.captured(1));

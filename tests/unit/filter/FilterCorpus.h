@@ -21,6 +21,3 @@ struct CorpusRequest
 
 std::vector<CorpusRequest> makeFilterCorpus(const QStringList &lists, const QString &catalog,
                                             std::size_t count);
-
-// The bytes of a file, or empty when it cannot be read.
-QByteArray readWholeFile(const QString &path);
