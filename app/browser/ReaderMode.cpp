@@ -11,6 +11,7 @@
 #include <Simplified.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineHistory>
@@ -279,14 +281,16 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
     if (!m_pending || m_pending->ticket != ticket)
         return; // an earlier run, given up already
     const Extraction run = *m_pending;
-    m_pending.reset();
-    m_watchdog->stop();
     if (run.load != m_loads || run.url != m_pane->url()) {
+        m_pending.reset();
+        m_watchdog->stop();
         refuse(QStringLiteral("the page changed while it was read"));
         return;
     }
     const QVariantMap found = result.toMap();
     if (!found.value(QStringLiteral("ok")).toBool()) {
+        m_pending.reset();
+        m_watchdog->stop();
         refuse(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
         return;
     }
@@ -302,9 +306,47 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
                     .content = text(found, "content")};
     // Measured once on the original text; the view converts from the original, never twice.
     article.traditional = isTraditionalText(article.title + markupText(article.content, ReaderTextSample));
+    if (!article.traditional) {
+        handleConverted(ticket, std::move(article));
+        return;
+    }
+    // A long article takes seconds to convert with the Taiwan tables: the conversion runs on a thread
+    // of the pool (OpenCC's converters only read their tables) while the run stays pending, so that a
+    // load in between, or the watchdog, gives it up as it gives up an extraction.
+    const QPointer<ReaderMode> self(this);
+    QThreadPool::globalInstance()->start([self, ticket, article = std::move(article)]() mutable {
+        const TraditionalVariant variant = traditionalVariantFor(article.source.host());
+        article.simplified = Article::Simplified{.title = toSimplified(article.title, variant),
+                                                 .byline = toSimplified(article.byline, variant),
+                                                 .siteName = toSimplified(article.siteName, variant),
+                                                 .content = toSimplifiedMarkup(article.content, variant)};
+        QMetaObject::invokeMethod(qApp, [self, ticket, article = std::move(article)]() mutable {
+            if (self)
+                self->handleConverted(ticket, std::move(article));
+        });
+    });
+}
+
+void ReaderMode::handleConverted(quint64 ticket, Article article)
+{
+    if (!m_pending || m_pending->ticket != ticket)
+        return; // given up meanwhile
+    const Extraction run = *m_pending;
+    m_pending.reset();
+    m_watchdog->stop();
+    if (run.load != m_loads || run.url != m_pane->url()) {
+        refuse(QStringLiteral("the page changed while it was read"));
+        return;
+    }
+    keepAndShow(std::move(article));
+}
+
+void ReaderMode::keepAndShow(Article article)
+{
+    const QUrl source = article.source;
     const quint64 id = ++m_lastArticle;
     m_articles.emplace(id, std::move(article));
-    m_sources.emplace(id, run.url);
+    m_sources.emplace(id, source);
     while (m_articles.size() > ArticlesKept)
         m_articles.erase(m_articles.begin());
     // The reader page, under the reader's own address: a new entry after the newspaper's page in the
@@ -431,14 +473,13 @@ void ReaderMode::handleLoadFinished(bool ok)
 
 ReaderMode::Article ReaderMode::shownForm(const Article &original) const
 {
-    if (!original.traditional || !m_settings.simplified)
+    if (!original.traditional || !m_settings.simplified || !original.simplified)
         return original;
-    const TraditionalVariant variant = traditionalVariantFor(original.source.host());
     Article article = original;
-    article.title = toSimplified(original.title, variant);
-    article.byline = toSimplified(original.byline, variant);
-    article.siteName = toSimplified(original.siteName, variant);
-    article.content = toSimplifiedMarkup(original.content, variant);
+    article.title = original.simplified->title;
+    article.byline = original.simplified->byline;
+    article.siteName = original.simplified->siteName;
+    article.content = original.simplified->content;
     return article;
 }
 

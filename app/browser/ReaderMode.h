@@ -92,6 +92,16 @@ private:
         QString dir;
         QString content;
         bool traditional = false; // written in traditional characters
+        // A traditional article's text in simplified characters, made once on a thread of the pool
+        // before the article first shows.
+        struct Simplified
+        {
+            QString title;
+            QString byline;
+            QString siteName;
+            QString content;
+        };
+        std::optional<Simplified> simplified;
     };
     // A reader page that came with its article, and the settings it was made with.
     struct WholePage
@@ -109,6 +119,8 @@ private:
     void enter();
     void leave();
     void handleExtracted(quint64 ticket, const QVariant &result);
+    void handleConverted(quint64 ticket, Article article);
+    void keepAndShow(Article article);
     void handleLoadStarted();
     void handleLoadFinished(bool ok);
     void handleNavigationRequest(QWebEngineNavigationRequest &request);
@@ -117,7 +129,7 @@ private:
     void handleUrlChanged();
     void showArticle(quint64 id);
     // The article as the reader view shows it now: in simplified characters when it is written in
-    // traditional ones and the reader wants them, converted from the original each time.
+    // traditional ones and the reader wants them (the form made once when it was found).
     Article shownForm(const Article &article) const;
     std::optional<QString> wholeReaderPage(const Article &article, const QString &scriptToggle) const;
     QString scriptToggleText(const Article &article) const;
