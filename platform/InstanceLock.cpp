@@ -50,8 +50,9 @@ QString folderProblem(const QString &folder)
     return {};
 }
 
-// The session's runtime folder when no one else can write it; else the user's cache folder of the
-// program, made for the user alone when it is missing. Empty when there is neither.
+// The session's runtime folder when no one else can write it; else a folder "lock" in the user's
+// cache folder of the program, made for the user alone when it is missing (the cache folder itself
+// keeps the ordinary mode the user's folders are made with). Empty when there is neither.
 QString defaultLockFolder()
 {
     // A relative runtime folder is an invalid one, to be ignored.
@@ -63,9 +64,10 @@ QString defaultLockFolder()
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("XDG_RUNTIME_DIR %1 不用于单实例锁：%2").arg(runtime, problem);
     }
-    const QString own = userCacheFolder(userEnvironment());
-    if (own.isEmpty())
+    const QString cache = userCacheFolder(userEnvironment());
+    if (cache.isEmpty())
         return {};
+    const QString own = cache + QStringLiteral("/lock");
     const QByteArray path = QFile::encodeName(own);
     struct stat st = {};
     if (::lstat(path.constData(), &st) != 0 && errno == ENOENT) {

@@ -16,8 +16,8 @@ class InstanceLock
 {
 public:
     // lockFolder: where the lock file lives. Empty picks $XDG_RUNTIME_DIR when it is such a folder,
-    // else the user's cache folder of the program (<cache home>/lorvik, made for the user alone,
-    // 0700, when it is missing). Nothing is locked until anotherRunning().
+    // else a folder of the user's cache folder of the program (<cache home>/lorvik/lock, made for the
+    // user alone, 0700, when it is missing). Nothing is locked until anotherRunning().
     explicit InstanceLock(const QString &executablePath, const QString &lockFolder = {});
     // Removes the lock file if this object holds the lock, then lets it go.
     ~InstanceLock();

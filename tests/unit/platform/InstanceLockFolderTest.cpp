@@ -61,7 +61,7 @@ protected:
     void TearDown() override { ::umask(m_mask); }
 
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
-    QString ownFolder() const { return home() + QStringLiteral("/.cache/lorvik"); }
+    QString ownFolder() const { return home() + QStringLiteral("/.cache/lorvik/lock"); }
     QString path(const char *name) const { return m_root.filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir m_root;
@@ -92,7 +92,7 @@ TEST_F(LockFolders, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn)
     // The cache folder the user chose, when it is an absolute path.
     const QString cache = path("cache");
     ScopedVariable chosen("XDG_CACHE_HOME", QFile::encodeName(cache));
-    EXPECT_EQ(QFileInfo(InstanceLock(Exe).lockPath()).path(), cache + QStringLiteral("/lorvik"));
+    EXPECT_EQ(QFileInfo(InstanceLock(Exe).lockPath()).path(), cache + QStringLiteral("/lorvik/lock"));
 }
 
 // What another user does in the shared temp folder changes nothing for a copy without a runtime
