@@ -138,6 +138,10 @@ void CaptureTest::showPage(const QByteArray &path, QPoint inPane, QRgb colour)
             return colourAt(shot, (QPointF(at) * shot.devicePixelRatio()).toPoint()) == (colour & 0xFFFFFF);
         }(),
         PageTimeoutMs);
+    // The page can be drawn before its load ends; until then the load's progress line lies over the
+    // pane's top edge, and a capture would hold it.
+    const QWidget *progress = window()->findChild<QWidget *>(QStringLiteral("loadProgress"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress || progress->isHidden(), "the page's load never ended", PageTimeoutMs);
 }
 
 // A pane a whole number of pixels in size: its own left and top, 20 pixels less across and down.
