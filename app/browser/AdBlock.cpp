@@ -7,6 +7,8 @@
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 
+#include <FilterParser.h>
+
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -224,7 +226,7 @@ void AdBlock::interceptRequest(QWebEngineUrlRequestInfo &info)
         filter::Verdict verdict = lists->match(url, QUrl(), filter::ResourceType::Document);
         if (!verdict.blocked()) {
             const filter::Verdict site = lists->match(url, url, filter::ResourceType::Other);
-            if (site.blocked() && isWholeSiteRule(site.rule))
+            if (site.blocked() && filter::isWholeSiteRule(site.rule))
                 verdict = site;
         }
         if (verdict.blocked()) {
