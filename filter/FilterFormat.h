@@ -21,7 +21,7 @@ enum Section : std::uint32_t {
     Domains,          // uint64 host hashes of domain= options
     TokenBuckets,     // Bucket, keyed by a token of the rule's pattern
     HostBuckets,      // Bucket, keyed by the host of a "||host^" rule
-    Postings,         // uint32 rule numbers that buckets point into
+    Postings,         // uint32 rule numbers that buckets point into, each its own place: 0, 1, 2...
     Untokenized,      // uint32 rule numbers tried for every request
     Selectors,        // Str: each element hiding selector once
     CosmeticBuckets,  // CosmeticBucket, keyed by a page host

@@ -375,10 +375,7 @@ void forEachCandidate(const Data &d, const Request &req, FilterSet::MatchCost *c
                 break;
             if (b.hash == probe.hash) {
                 found.push_back(&b);
-                if (d.postingsInOrder)
-                    __builtin_prefetch(&d.rules[b.start]);
-                else
-                    __builtin_prefetch(&d.postings[b.start]);
+                __builtin_prefetch(&d.rules[b.start]);
                 break;
             }
         }
@@ -392,7 +389,7 @@ void forEachCandidate(const Data &d, const Request &req, FilterSet::MatchCost *c
         for (std::uint32_t k = 0; k < count; ++k) {
             if (cost)
                 ++cost->rules;
-            if (!f(d.postingsInOrder ? b->start + k : d.postings[b->start + k]))
+            if (!f(b->start + k))
                 return;
         }
     }

@@ -151,13 +151,17 @@ bool FilterSet::Data::validate(QString &reason)
     documentExceptionsByHost = hasDocumentExceptions && documentExceptionHosts[0] == 1;
     documentExceptionHosts.data += 1;
     documentExceptionHosts.count -= 1;
-    postingsInOrder = true;
+    // The compiler numbers the rules in the order of the index, and the matching reads a bucket's
+    // rules from its start on: an index in any other order is no file of ours.
     for (quint64 i = 0; i < postings.count; ++i) {
         if (postings[i] >= rules.count) {
             reason = QStringLiteral("index entry %1 names no rule").arg(i);
             return false;
         }
-        postingsInOrder = postingsInOrder && postings[i] == i;
+        if (postings[i] != i) {
+            reason = QStringLiteral("index entry %1 out of order").arg(i);
+            return false;
+        }
     }
     for (quint64 i = 0; i < untokenized.count; ++i) {
         if (untokenized[i] >= rules.count) {

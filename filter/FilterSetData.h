@@ -68,9 +68,6 @@ struct FilterSet::Data
     };
     Presence tokenPresence;
     Presence hostPresence;
-    // Whether every bucket's rules are numbered one after another from its start, as the compiler
-    // writes them: then the rules are found without reading the postings.
-    bool postingsInOrder = false;
     // When every exception that lets a page through whole is found by host alone, the hashes of
     // those hosts: a page on none of them needs no further look.
     bool documentExceptionsByHost = false;
