@@ -2,7 +2,6 @@
 
 #include "FilterLog.h"
 #include "FilterSetData.h"
-#include "PerThreadTable.h"
 #include "RegistrableDomain.h"
 #include "UrlMatch.h"
 
@@ -23,7 +22,6 @@ namespace lorvik::filter {
 
 std::shared_ptr<const RuleRegex> FilterSet::Data::regex(std::uint32_t rule) const
 {
-    QMutexLocker lock(&regexMutex);
     auto it = regexes.constFind(rule);
     if (it != regexes.constEnd())
         return *it;
@@ -39,16 +37,13 @@ bool FilterSet::Data::regexMatches(std::uint32_t rule, QByteArrayView subject) c
     if (!re)
         return false;
     const RuleRegex::Result result = re->match(subject);
-    if (result == RuleRegex::LimitReached) {
-        QMutexLocker lock(&regexMutex);
-        if (!regexesAtLimit.contains(rule)) {
-            regexesAtLimit.insert(rule);
-            qCWarning(lcFilter).noquote()
-                << "the regular expression of" << QString::fromUtf8(string(rules[rule].text))
-                << "gave up after" << kRegexMatchLimit << "steps on"
-                << QString::fromLatin1(subject.first(std::min<qsizetype>(subject.size(), 200)))
-                << "- taken as no match (logged once for this rule)";
-        }
+    if (result == RuleRegex::LimitReached && !regexesAtLimit.contains(rule)) {
+        regexesAtLimit.insert(rule);
+        qCWarning(lcFilter).noquote()
+            << "the regular expression of" << QString::fromUtf8(string(rules[rule].text)) << "gave up after"
+            << kRegexMatchLimit << "steps on"
+            << QString::fromLatin1(subject.first(std::min<qsizetype>(subject.size(), 200)))
+            << "- taken as no match (logged once for this rule)";
     }
     return result == RuleRegex::Match;
 }
@@ -401,40 +396,10 @@ void forEachCandidate(const Data &d, const Request &req, FilterSet::MatchCost *c
     }
 }
 
-// The text of a rule that answers. The same rules answer again and again: each thread keeps the
-// texts of the last ones, so that a verdict shares a string already made instead of decoding a new one.
-QString ruleText(const Data &d, std::uint32_t rule)
-{
-    struct Entry
-    {
-        std::uint64_t set = 0;
-        std::uint32_t rule = 0;
-        QString text;
-    };
-    constexpr unsigned kLog2Entries = 9;
-    Entry *const entries = perThreadTable<Entry, 1u << kLog2Entries>();
-    Entry &e = entries[(rule * 0x9e3779b1u) >> (32 - kLog2Entries)];
-    if (e.set != d.id || e.rule != rule) {
-        e.text = QString::fromUtf8(d.string(d.rules[rule].text));
-        e.set = d.id;
-        e.rule = rule;
-    }
-    return e.text;
-}
-
-Verdict verdictOf(const Data &d, std::uint32_t rule, Verdict::Decision decision)
-{
-    Verdict v;
-    v.decision = decision;
-    v.rule = ruleText(d, rule);
-    v.list = d.listNames[d.rules[rule].list];
-    return v;
-}
-
 constexpr std::uint32_t kNone = 0xffffffffu;
 
 // The document exception that lets a page through whole, or kNone. A page asks for many requests in
-// a row: each thread keeps the answers for its last few pages.
+// a row: the answers for the last pages are kept.
 std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView pageHost)
 {
     if (d.documentExceptionsByHost && !pageHost.contains(':')) {
@@ -450,16 +415,10 @@ std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView 
         if (!listed)
             return kNone;
     }
-    struct Memo
-    {
-        std::uint64_t set = 0;
-        QUrl page;
-        std::uint32_t rule = kNone;
-    };
-    constexpr std::size_t kMemos = 256;
-    Memo *const memos = perThreadTable<Memo, kMemos>();
-    Memo &m = memos[qHash(page) & (kMemos - 1)];
-    if (m.set == d.id && m.page == page)
+    if (!d.pageMemos)
+        d.pageMemos = std::make_unique<Data::PageMemo[]>(Data::kPageMemos);
+    Data::PageMemo &m = d.pageMemos[qHash(page) & (Data::kPageMemos - 1)];
+    if (m.known && m.page == page)
         return m.rule;
     Request pageReq;
     makeRequest(pageReq, page, QUrl(), ResourceType::Document);
@@ -472,7 +431,7 @@ std::uint32_t documentException(const Data &d, const QUrl &page, QByteArrayView 
         }
         return true;
     });
-    m = {d.id, page, found};
+    m = {page, found, true};
     return found;
 }
 
@@ -513,18 +472,28 @@ Verdict FilterSet::match(const QUrl &request, const QUrl &page, ResourceType typ
         return true;
     });
     if (important != kNone)
-        return verdictOf(d, important, Verdict::Blocked);
+        return Verdict(Verdict::Blocked, m_d, important);
     if (block == kNone)
         return {};
     if (exception != kNone)
-        return verdictOf(d, exception, Verdict::Allowed);
+        return Verdict(Verdict::Allowed, m_d, exception);
     // A document exception lets everything through on its pages.
     if (d.hasDocumentExceptions && type != ResourceType::Document && !page.isEmpty()) {
         const std::uint32_t pageException = documentException(d, page, req.pageHost());
         if (pageException != kNone)
-            return verdictOf(d, pageException, Verdict::Allowed);
+            return Verdict(Verdict::Allowed, m_d, pageException);
     }
-    return verdictOf(d, block, Verdict::Blocked);
+    return Verdict(Verdict::Blocked, m_d, block);
+}
+
+QString Verdict::rule() const
+{
+    return m_set ? QString::fromUtf8(m_set->string(m_set->rules[m_rule].text)) : QString();
+}
+
+QString Verdict::list() const
+{
+    return m_set ? QString::fromUtf8(m_set->string(m_set->lists[m_set->rules[m_rule].list])) : QString();
 }
 
 QString FilterSet::hidingCss(const QString &pageHost) const

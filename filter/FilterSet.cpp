@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 // Reading the compiled file and checking it once, so that the matching never steps outside it.
@@ -192,15 +191,11 @@ bool FilterSet::Data::validate(QString &reason)
 
 std::optional<FilterSet> FilterSet::open(std::shared_ptr<Data> d, const QString &origin)
 {
-    static std::atomic<std::uint64_t> sets{0};
-    d->id = ++sets;
     QString reason;
     if (!d->validate(reason)) {
         qCWarning(lcFilter).noquote() << "refused" << origin << "-" << reason << "- running without filters";
         return std::nullopt;
     }
-    for (quint64 i = 0; i < d->lists.count; ++i)
-        d->listNames.append(QString::fromUtf8(d->string(d->lists[i])));
     for (quint64 k = 0; k < d->untokenized.count; ++k) {
         const std::uint32_t rule = d->untokenized[k];
         for (unsigned t = 0; t < kTypeCount; ++t) {

@@ -7,10 +7,11 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,7 +53,6 @@ struct FilterSet::Data
     Array<fmt::CosmeticEntry> cosmeticEntries;
     Array<std::uint32_t> genericSelectors;
     QByteArrayView genericCss;
-    QList<QString> listNames; // the names of lists, made once for the verdicts
 
     // One bit per hash value range, set where a bucket holds that hash: most of an address's tokens
     // and domains are in no bucket, and these small tables say so without a trip to the large ones.
@@ -75,16 +75,25 @@ struct FilterSet::Data
     // The rules tried for every request, by the types they apply to.
     std::vector<std::uint32_t> untokenizedByType[kTypeCount];
 
-    std::uint64_t id = 0;               // tells sets apart in the per-thread memo of pages
     bool hasDocumentExceptions = false; // whether a page can be let through whole
+
+    // The document exception that lets each of the last pages through whole (or none), made on first
+    // use: a page asks for many requests in a row.
+    struct PageMemo
+    {
+        QUrl page;
+        std::uint32_t rule = 0xffffffffu;
+        bool known = false;
+    };
+    static constexpr std::size_t kPageMemos = 256;
+    mutable std::unique_ptr<PageMemo[]> pageMemos;
 
     // Regular expressions are compiled the first time their rule is tried; a rule whose expression
     // reached the match limit is logged the first time.
-    mutable QMutex regexMutex;
     mutable QHash<std::uint32_t, std::shared_ptr<const RuleRegex>> regexes;
     mutable QSet<std::uint32_t> regexesAtLimit;
     // For each regular expression rule, text its matches must hold (see requiredLiteral), in the
-    // case the rule is tried in; filled at open and read without a lock.
+    // case the rule is tried in; filled at open.
     QHash<std::uint32_t, QByteArray> regexLiterals;
 
     QByteArrayView string(fmt::Str s) const

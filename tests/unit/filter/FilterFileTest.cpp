@@ -52,7 +52,7 @@ protected:
 void expectSameAnswers(const FilterSet &set)
 {
     const QUrl page(QStringLiteral("https://news.cn/a.html"));
-    EXPECT_EQ(set.match(QUrl(QStringLiteral("https://x.ads.cn/a.js")), page, ResourceType::Script).rule,
+    EXPECT_EQ(set.match(QUrl(QStringLiteral("https://x.ads.cn/a.js")), page, ResourceType::Script).rule(),
               QStringLiteral("||ads.cn^"));
     EXPECT_EQ(set.match(QUrl(QStringLiteral("https://ads.cn/ok/a.js")), page, ResourceType::Script).decision,
               Verdict::Allowed);
