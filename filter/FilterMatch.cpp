@@ -3,6 +3,7 @@
 #include "FilterLog.h"
 #include "FilterSetData.h"
 #include "RegistrableDomain.h"
+#include "Simd.h"
 #include "UrlMatch.h"
 
 #include <QHash>
@@ -12,10 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Requests and pages against the rules of a compiled file that FilterSet.cpp read and checked.
 namespace lorvik::filter {
@@ -168,32 +165,12 @@ void findHost(QByteArrayView url, qsizetype &start, qsizetype &end)
     end = hostEnd;
 }
 
-// The lower case of ASCII text; other bytes as they are.
-void writeLowerCase(const char *from, qsizetype n, char *to)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i beforeA = _mm_set1_epi8('A' - 1);
-    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
-        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, beforeA), _mm_cmplt_epi8(c, afterZ));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_or_si128(c, _mm_and_si128(upper, caseBit)));
-    }
-#endif
-    for (; i < n; ++i) {
-        const char c = from[i];
-        to[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
-}
-
 void makeRequest(Request &r, const QUrl &request, const QUrl &page, ResourceType type)
 {
     writeEncodedAddress(request, r.urlText);
     const qsizetype n = r.urlText.size();
     r.lowerText.resize(n);
-    writeLowerCase(r.urlText.constData(), n, r.lowerText.data());
+    simd::lowerCase(r.urlText.constData(), n, r.lowerText.data());
     findHost(r.lower(), r.hostStart, r.hostEnd);
     // "ads.cn." is the host ads.cn: the dot is taken out of the address, so that "||ads.cn^" finds
     // its separator after the name.

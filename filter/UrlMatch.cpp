@@ -1,12 +1,11 @@
 #include "UrlMatch.h"
 
+#include "Simd.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace lorvik::filter {
 
@@ -273,29 +272,10 @@ bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, boo
     }
 }
 
-// How long the pattern's leading text is: up to its first '*' or '^'. Eight characters are read
-// at a time: a byte of w equal to c comes out of (w ^ c...c) as zero, and the lowest marked zero
-// byte of the usual test is a true one.
+// How long the pattern's leading text is: up to its first '*' or '^'.
 qsizetype leadingText(QByteArrayView p)
 {
-    const char *const chars = p.data();
-    const qsizetype n = p.size();
-    qsizetype k = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, chars + k, 8);
-        const std::uint64_t marks = zeroBytes(w ^ (kOnes * '*')) | zeroBytes(w ^ (kOnes * '^'));
-        if (marks)
-            return k + __builtin_ctzll(marks) / 8;
-    }
-#endif
-    while (k < n && chars[k] != '*' && chars[k] != '^')
-        ++k;
-    return k;
+    return simd::starOrCaret(p.data(), p.size());
 }
 
 } // namespace
@@ -324,18 +304,9 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
                (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor));
     };
     qsizetype at = start;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi8(first);
-    const __m128i ends = _mm_set1_epi8(end);
-    // The places from base to base + 15 that hold both characters, one bit each.
-    const auto candidates = [&](qsizetype base) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base + fixed - 1));
-        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
-    };
     if (last >= 15) {
         for (; at + 15 <= last; at += 16) {
-            for (unsigned both = candidates(at); both; both &= both - 1) {
+            for (unsigned both = simd::pairPlaces(text, at, fixed - 1, first, end); both; both &= both - 1) {
                 if (tryAt(at + __builtin_ctz(both)))
                     return true;
             }
@@ -343,14 +314,14 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
         // The last places fewer than sixteen: the sixteen that end there, less those already told.
         if (at <= last) {
             const qsizetype base = last - 15;
-            for (unsigned both = candidates(base) & (~0u << (at - base)); both; both &= both - 1) {
+            for (unsigned both = simd::pairPlaces(text, base, fixed - 1, first, end) & (~0u << (at - base)); both;
+                 both &= both - 1) {
                 if (tryAt(base + __builtin_ctz(both)))
                     return true;
             }
         }
         return false;
     }
-#endif
     for (; at <= last; ++at) {
         if (text[at] == first && text[at + fixed - 1] == end && tryAt(at))
             return true;
