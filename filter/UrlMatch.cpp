@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-
 namespace lorvik::filter {
 
 namespace {
@@ -314,8 +313,8 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
         // The last places fewer than sixteen: the sixteen that end there, less those already told.
         if (at <= last) {
             const qsizetype base = last - 15;
-            for (unsigned both = simd::pairPlaces(text, base, fixed - 1, first, end) & (~0u << (at - base)); both;
-                 both &= both - 1) {
+            for (unsigned both = simd::pairPlaces(text, base, fixed - 1, first, end) & (~0u << (at - base));
+                 both; both &= both - 1) {
                 if (tryAt(base + __builtin_ctz(both)))
                     return true;
             }
