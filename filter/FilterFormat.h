@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstddef>
 #include <cstdint>
 
 // The compiled filter file: a header, then sections of fixed-size little-endian records that lookups
@@ -17,7 +21,7 @@ enum Section : std::uint32_t {
     Domains,          // uint64 host hashes of domain= options
     TokenBuckets,     // Bucket, keyed by a token of the rule's pattern
     HostBuckets,      // Bucket, keyed by the host of a "||host^" rule
-    Postings,         // uint32 rule numbers that buckets point into
+    Postings,         // uint32 rule numbers that buckets point into, each its own place: 0, 1, 2...
     Untokenized,      // uint32 rule numbers tried for every request
     Selectors,        // Str: each element hiding selector once
     CosmeticBuckets,  // CosmeticBucket, keyed by a page host
@@ -124,3 +128,31 @@ static_assert(sizeof(Bucket) == 12);
 static_assert(sizeof(CosmeticBucket) == 16);
 
 } // namespace lorvik::filter::format
+
+namespace lorvik::filter {
+
+// The compiled file's checksum: 64 bits over the bytes, eight at a time.
+std::uint64_t fileChecksum(const unsigned char *data, std::size_t size);
+
+// The same checksum taken piece by piece as the bytes arrive, for size bytes in all: every piece but
+// the last a multiple of kPiece bytes long.
+class FileChecksum
+{
+public:
+    static constexpr std::size_t kPiece = 32;
+    explicit FileChecksum(std::size_t size);
+    void add(const unsigned char *data, std::size_t size);
+    std::uint64_t value() const;
+
+private:
+    std::uint64_t m_lane[4];
+    std::uint64_t m_tail = 0;
+    bool m_hasTail = false;
+};
+
+// One element hiding rule of the stylesheet: the selector and the declaration that hides it. Each
+// selector has a rule of its own, so that one the engine does not know drops nothing else. The
+// file's GenericCss section is written of these, and a page's stylesheet is made of them too.
+void appendHidingRule(QByteArray &css, QByteArrayView selector);
+
+} // namespace lorvik::filter

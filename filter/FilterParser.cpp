@@ -3,6 +3,7 @@
 #include "ResourceType.h"
 #include "RuleRegex.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVarLengthArray>
@@ -455,6 +456,12 @@ ParsedLine parseFilterLine(QByteArrayView bytes)
     rule.pattern = pattern;
     r.kind = ParsedLine::Network;
     return r;
+}
+
+bool isWholeSiteRule(const QString &rule)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\|\\|[^/*^$|]+\\^?\\|?(\\$.*)?$"));
+    return whole.match(rule).hasMatch();
 }
 
 } // namespace lorvik::filter

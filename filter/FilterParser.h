@@ -65,4 +65,8 @@ ParsedLine parseFilterLine(QByteArrayView line);
 // references. Quoted text (\Q...\E) and comments ((?#...)) are read as what they are.
 bool isCatastrophicRegex(QByteArrayView regex);
 
+// Whether a rule blocks a whole site ("||ads.example.com^", with options or without): a page
+// there is an ad page, and opening it from a link is refused too. Rules for paths never are.
+bool isWholeSiteRule(const QString &rule);
+
 } // namespace lorvik::filter

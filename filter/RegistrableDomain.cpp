@@ -1,9 +1,9 @@
 #include "RegistrableDomain.h"
 
-#include "PerThreadTable.h"
 #include "UrlMatch.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <libpsl.h>
 
@@ -49,8 +49,9 @@ qsizetype lookUpStart(QByteArrayView host)
 
 qsizetype registrableDomainStart(QByteArrayView host)
 {
-    // The same few hosts come back again and again: each thread keeps the answers for the last
-    // hosts in a table indexed by their hash, which a lookup reads without allocating.
+    // The same few hosts come back again and again: the answers for the last hosts are kept in a
+    // table indexed by their hash, which a lookup reads without allocating. It is made on first use,
+    // and like the rest of the filter it is used on one thread (see FilterSet).
     struct Entry
     {
         std::uint64_t hash = 0;
@@ -58,7 +59,7 @@ qsizetype registrableDomainStart(QByteArrayView host)
         qsizetype start = -1;
     };
     constexpr std::size_t kEntries = 4096;
-    Entry *const cache = perThreadTable<Entry, kEntries>();
+    static const std::unique_ptr<Entry[]> cache = std::make_unique<Entry[]>(kEntries);
     const std::uint64_t hash = hash64(host);
     Entry &e = cache[(hash ^ (hash >> 32)) & (kEntries - 1)];
     if (e.start >= 0 && e.hash == hash && e.host == host)

@@ -7,7 +7,7 @@ namespace lorvik::filter {
 
 // The registrable domain of a host by the public suffix list: "sina.com.cn" for "news.sina.com.cn",
 // "a.github.io" for "a.github.io". An address, a bare suffix or a single label is its own answer.
-// Safe from any thread.
+// It keeps a table of its last answers: called from the filter's one thread (see FilterSet).
 QByteArray registrableDomain(QByteArrayView host);
 // Where that registrable domain starts in host (0 when it is the whole host).
 qsizetype registrableDomainStart(QByteArrayView host);

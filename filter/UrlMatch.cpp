@@ -1,12 +1,10 @@
 #include "UrlMatch.h"
 
+#include "Simd.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace lorvik::filter {
 
@@ -273,29 +271,10 @@ bool matchFrom(QByteArrayView p, QByteArrayView s, qsizetype i, qsizetype j, boo
     }
 }
 
-// How long the pattern's leading text is: up to its first '*' or '^'. Eight characters are read
-// at a time: a byte of w equal to c comes out of (w ^ c...c) as zero, and the lowest marked zero
-// byte of the usual test is a true one.
+// How long the pattern's leading text is: up to its first '*' or '^'.
 qsizetype leadingText(QByteArrayView p)
 {
-    const char *const chars = p.data();
-    const qsizetype n = p.size();
-    qsizetype k = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    const auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, chars + k, 8);
-        const std::uint64_t marks = zeroBytes(w ^ (kOnes * '*')) | zeroBytes(w ^ (kOnes * '^'));
-        if (marks)
-            return k + __builtin_ctzll(marks) / 8;
-    }
-#endif
-    while (k < n && chars[k] != '*' && chars[k] != '^')
-        ++k;
-    return k;
+    return simd::starOrCaret(p.data(), p.size());
 }
 
 } // namespace
@@ -324,18 +303,9 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
                (whole || matchFrom(p, s, at + fixed, fixed, false, rightAnchor));
     };
     qsizetype at = start;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi8(first);
-    const __m128i ends = _mm_set1_epi8(end);
-    // The places from base to base + 15 that hold both characters, one bit each.
-    const auto candidates = [&](qsizetype base) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + base + fixed - 1));
-        return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, ends))));
-    };
     if (last >= 15) {
         for (; at + 15 <= last; at += 16) {
-            for (unsigned both = candidates(at); both; both &= both - 1) {
+            for (unsigned both = simd::pairPlaces(text, at, fixed - 1, first, end); both; both &= both - 1) {
                 if (tryAt(at + __builtin_ctz(both)))
                     return true;
             }
@@ -343,81 +313,19 @@ bool globMatch(QByteArrayView p, QByteArrayView s, qsizetype start, bool floatin
         // The last places fewer than sixteen: the sixteen that end there, less those already told.
         if (at <= last) {
             const qsizetype base = last - 15;
-            for (unsigned both = candidates(base) & (~0u << (at - base)); both; both &= both - 1) {
+            for (unsigned both = simd::pairPlaces(text, base, fixed - 1, first, end) & (~0u << (at - base));
+                 both; both &= both - 1) {
                 if (tryAt(base + __builtin_ctz(both)))
                     return true;
             }
         }
         return false;
     }
-#endif
     for (; at <= last; ++at) {
         if (text[at] == first && text[at + fixed - 1] == end && tryAt(at))
             return true;
     }
     return false;
-}
-
-} // namespace lorvik::filter
-
-namespace lorvik::filter {
-
-namespace {
-constexpr std::uint64_t kChecksumPrime = 0xff51afd7ed558ccdull;
-}
-
-FileChecksum::FileChecksum(std::size_t size)
-    : m_lane{0x9e3779b97f4a7c15ull ^ size, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
-             0x27d4eb2f165667c5ull}
-{}
-
-void FileChecksum::add(const unsigned char *data, std::size_t size)
-{
-    // Four lanes side by side, so that the multiplications overlap; a tail shorter than a piece
-    // comes last and is folded in by value().
-    std::size_t i = 0;
-    for (; i + kPiece <= size; i += kPiece) {
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t w;
-            std::memcpy(&w, data + i + 8 * std::size_t(k), 8);
-            m_lane[k] = (m_lane[k] ^ w) * kChecksumPrime;
-            m_lane[k] ^= m_lane[k] >> 32;
-        }
-    }
-    if (i < size) {
-        std::uint64_t h = value();
-        for (; i < size; ++i) {
-            h = (h ^ data[i]) * 0xc4ceb9fe1a85ec53ull;
-            h ^= h >> 29;
-        }
-        m_tail = h;
-        m_hasTail = true;
-    }
-}
-
-std::uint64_t FileChecksum::value() const
-{
-    if (m_hasTail)
-        return m_tail;
-    std::uint64_t h = m_lane[0];
-    for (int k = 1; k < 4; ++k) {
-        h = (h ^ m_lane[k]) * kChecksumPrime;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-std::uint64_t fileChecksum(const unsigned char *data, std::size_t size)
-{
-    FileChecksum sum(size);
-    sum.add(data, size);
-    return sum.value();
-}
-
-void appendHidingRule(QByteArray &css, QByteArrayView selector)
-{
-    css.append(selector);
-    css.append("{display:none!important}\n");
 }
 
 } // namespace lorvik::filter

@@ -89,30 +89,3 @@ template <typename F> void forEachTokenHash(QByteArrayView lowerText, F &&f)
 }
 
 } // namespace lorvik::filter
-
-namespace lorvik::filter {
-
-// The compiled file's checksum: 64 bits over the bytes, eight at a time.
-std::uint64_t fileChecksum(const unsigned char *data, std::size_t size);
-
-// The same checksum taken piece by piece as the bytes arrive, for size bytes in all: every piece but
-// the last a multiple of kPiece bytes long.
-class FileChecksum
-{
-public:
-    static constexpr std::size_t kPiece = 32;
-    explicit FileChecksum(std::size_t size);
-    void add(const unsigned char *data, std::size_t size);
-    std::uint64_t value() const;
-
-private:
-    std::uint64_t m_lane[4];
-    std::uint64_t m_tail = 0;
-    bool m_hasTail = false;
-};
-
-// One element hiding rule of the stylesheet: the selector and the declaration that hides it. Each
-// selector has a rule of its own, so that one the engine does not know drops nothing else.
-void appendHidingRule(QByteArray &css, QByteArrayView selector);
-
-} // namespace lorvik::filter

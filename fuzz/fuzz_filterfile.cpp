@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Verdict v = set->match(QUrl(url), page, type);
             FUZZ_CHECK(v.decision == Verdict::NoMatch || v.decision == Verdict::Blocked ||
                        v.decision == Verdict::Allowed);
-            FUZZ_CHECK(v.rule.size() <= qsizetype(size) && v.list.size() <= qsizetype(size));
+            FUZZ_CHECK(v.rule().size() <= qsizetype(size) && v.list().size() <= qsizetype(size));
         }
     }
     for (const QString &host : {QStringLiteral("www.news.cn"), QStringLiteral("a.com.")})

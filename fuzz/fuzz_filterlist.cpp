@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *url : {"https://ads.example.com/banner/ad.js?x=1", "https://www.news.cn/img/a.png",
                             "wss://a.b.c.d.e.cn:8080/ws", "https://[::1]/x", "http://127.0.0.1/ad"}) {
         const Verdict v = set->match(QUrl(QString::fromLatin1(url)), page, ResourceType::Script);
-        FUZZ_CHECK(v.decision == Verdict::NoMatch || !v.rule.isEmpty());
+        FUZZ_CHECK(v.decision == Verdict::NoMatch || !v.rule().isEmpty());
     }
     for (const char *host : {"www.news.cn", "a.b.example.com", ""}) {
         const QString css = set->hidingCss(QString::fromLatin1(host));

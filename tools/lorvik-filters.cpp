@@ -130,10 +130,10 @@ int explain(const QStringList &args, const QString &filtersPath)
         say(stdout, QStringLiteral("不拦截：没有规则匹配\n"));
         break;
     case Verdict::Blocked:
-        say(stdout, QStringLiteral("拦截：%1（%2）\n").arg(printable(v.rule), printable(v.list)));
+        say(stdout, QStringLiteral("拦截：%1（%2）\n").arg(printable(v.rule()), printable(v.list())));
         break;
     case Verdict::Allowed:
-        say(stdout, QStringLiteral("放行：%1（%2）\n").arg(printable(v.rule), printable(v.list)));
+        say(stdout, QStringLiteral("放行：%1（%2）\n").arg(printable(v.rule()), printable(v.list())));
         break;
     }
     return 0;

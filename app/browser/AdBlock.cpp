@@ -7,6 +7,8 @@
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 
+#include <FilterParser.h>
+
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -224,12 +226,12 @@ void AdBlock::interceptRequest(QWebEngineUrlRequestInfo &info)
         filter::Verdict verdict = lists->match(url, QUrl(), filter::ResourceType::Document);
         if (!verdict.blocked()) {
             const filter::Verdict site = lists->match(url, url, filter::ResourceType::Other);
-            if (site.blocked() && isWholeSiteRule(site.rule))
+            if (site.blocked() && filter::isWholeSiteRule(site.rule()))
                 verdict = site;
         }
         if (verdict.blocked()) {
             info.block(true);
-            qCInfo(lcBrowser) << "adblock: page blocked" << url.toString() << "by" << verdict.rule;
+            qCInfo(lcBrowser) << "adblock: page blocked" << url.toString() << "by" << verdict.rule();
             QMetaObject::invokeMethod(
                 this, [this, url, verdict] { showBlockedPage(url, verdict); }, Qt::QueuedConnection);
         }
@@ -257,7 +259,7 @@ void AdBlock::tellCount()
 void AdBlock::showBlockedPage(const QUrl &address, const filter::Verdict &verdict)
 {
     m_offer = OpenOnceOffer{openOnceToken(), address};
-    m_page->setHtml(blockedPage(address, verdict.rule, verdict.list, m_offer->token), BlockedPageAddress);
+    m_page->setHtml(blockedPage(address, verdict.rule(), verdict.list(), m_offer->token), BlockedPageAddress);
 }
 
 void AdBlock::handleNavigationRequest(QWebEngineNavigationRequest &request)

@@ -2,8 +2,6 @@
 
 #include "WebAddress.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace lorvik {
@@ -58,12 +56,6 @@ std::vector<ProfileWrite> SiteFilters::writes() const
     for (const QString &host : changed)
         writes.push_back({Section, host.toLatin1(), m_off.contains(host) ? "0" : "1"});
     return writes;
-}
-
-bool isWholeSiteRule(const QString &rule)
-{
-    static const QRegularExpression whole(QStringLiteral("^\\|\\|[^/*^$|]+\\^?\\|?(\\$.*)?$"));
-    return whole.match(rule).hasMatch();
 }
 
 } // namespace lorvik

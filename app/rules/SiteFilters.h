@@ -31,8 +31,4 @@ private:
     QSet<QString> m_loaded;
 };
 
-// Whether a rule blocks a whole site ("||ads.example.com^", with options or without): a page
-// there is an ad page, and opening it from a link is refused too. Rules for paths never are.
-bool isWholeSiteRule(const QString &rule);
-
 } // namespace lorvik

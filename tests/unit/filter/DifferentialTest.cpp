@@ -98,14 +98,14 @@ TEST(FilterDifferential, AgreesWithASecondEngineOnTheLists)
             continue;
         }
         const QString theirRule = theirs.value(1);
-        if (known.requests.contains(r.key()) || known.rules.contains(ours.rule) ||
+        if (known.requests.contains(r.key()) || known.rules.contains(ours.rule()) ||
             known.rules.contains(theirRule)) {
             ++listed;
             continue;
         }
         unlisted.append(QStringLiteral("request\t%1\tours: %2 %3 | theirs: %4 %5")
                             .arg(r.key(), ours.blocked() ? QStringLiteral("blocked") : QStringLiteral("not"),
-                                 ours.rule, theirs.first(), theirRule));
+                                 ours.rule(), theirs.first(), theirRule));
     }
     std::printf("%zu requests: %d blocked by both, %d listed differences, %lld unlisted\n", corpus.size(),
                 blockedByBoth, listed, static_cast<long long>(unlisted.size()));

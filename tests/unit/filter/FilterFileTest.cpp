@@ -52,7 +52,7 @@ protected:
 void expectSameAnswers(const FilterSet &set)
 {
     const QUrl page(QStringLiteral("https://news.cn/a.html"));
-    EXPECT_EQ(set.match(QUrl(QStringLiteral("https://x.ads.cn/a.js")), page, ResourceType::Script).rule,
+    EXPECT_EQ(set.match(QUrl(QStringLiteral("https://x.ads.cn/a.js")), page, ResourceType::Script).rule(),
               QStringLiteral("||ads.cn^"));
     EXPECT_EQ(set.match(QUrl(QStringLiteral("https://ads.cn/ok/a.js")), page, ResourceType::Script).decision,
               Verdict::Allowed);
@@ -163,6 +163,21 @@ QByteArray withBadRecord(const QByteArray &bytes, format::Section s, qsizetype r
     return resealed(changed);
 }
 
+// The first two entries of the index swapped: each still names a rule, but not in the order the
+// compiler writes them, which the matching relies on.
+QByteArray withPostingsSwapped(const QByteArray &bytes)
+{
+    format::Header h;
+    std::memcpy(&h, bytes.constData(), sizeof h);
+    QByteArray changed = bytes;
+    char *const postings = changed.data() + h.sections[format::Postings].offset;
+    char first[4];
+    std::memcpy(first, postings, 4);
+    std::memcpy(postings, postings + 4, 4);
+    std::memcpy(postings + 4, first, 4);
+    return resealed(changed);
+}
+
 TEST_F(FilterFile, RefusesDamagedTruncatedAndForeignFiles)
 {
     const QByteArray good = compiled();
@@ -185,6 +200,7 @@ TEST_F(FilterFile, RefusesDamagedTruncatedAndForeignFiles)
          withHeader(good, [](format::Header &h) { h.sections[format::Rules].size = h.fileSize; })},
         {"a rule's text outside the strings", withBadRecord(good, format::Rules, 8, 4)},
         {"an index naming no rule", withBadRecord(good, format::Postings, 0, 4)},
+        {"an index out of order", withPostingsSwapped(good)},
         {"an index table pointing past its entries",
          withBadRecord(good, format::TokenBuckets, 0, sectionSize(good, format::TokenBuckets))},
         {"a presence table of another size",

@@ -259,3 +259,24 @@ TEST(FilterList, ContradictoryRulesInEitherOrder)
 }
 
 } // namespace
+
+TEST(FilterList, OnlyWholeSiteRulesRefusePages)
+{
+    struct Case
+    {
+        const char *rule;
+        bool wholeSite;
+    };
+    const Case cases[] = {
+        {"||adnet.example^", true},
+        {"||adnet.example^$third-party", true},
+        {"||ads.adnet.example", true},
+        {"||adnet.example/banner^", false},
+        {"||adnet.example^*.js", false},
+        {"/ads/banner.", false},
+        {"adnet", false},
+        {"@@||adnet.example^", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isWholeSiteRule(QString::fromLatin1(c.rule)), c.wholeSite) << c.rule;
+}

@@ -186,8 +186,8 @@ TEST_P(FilterMatch, DecidesAsTheRulesSay)
     const Verdict v = set.match(QUrl(QString::fromUtf8(c.request)), QUrl(QString::fromUtf8(c.page)), c.type);
     EXPECT_EQ(decisionName(v.decision), std::string(decisionName(c.expected))) << c.what;
     if (c.decidingRule) {
-        EXPECT_EQ(v.rule, QString::fromUtf8(c.decidingRule)) << c.what;
-        EXPECT_EQ(v.list, QStringLiteral("test.txt")) << c.what;
+        EXPECT_EQ(v.rule(), QString::fromUtf8(c.decidingRule)) << c.what;
+        EXPECT_EQ(v.list(), QStringLiteral("test.txt")) << c.what;
     }
 }
 
@@ -415,7 +415,7 @@ TEST(FilterCost, LongAddressWalksEachBucketOnce)
                 set.match(QUrl(QString::fromLatin1(c.before + path + c.after)), page, Image, &cost);
             EXPECT_LE(cost.buckets, 3u) << repeats << " repeats after " << c.before.constData();
             EXPECT_LE(cost.rules, 6u) << repeats << " repeats after " << c.before.constData();
-            EXPECT_EQ(v.rule, QString::fromLatin1(c.rule))
+            EXPECT_EQ(v.rule(), QString::fromLatin1(c.rule))
                 << repeats << " repeats after " << c.before.constData();
         }
     }
@@ -444,8 +444,8 @@ TEST(FilterRegexLimit, StopsALongSearchAndSaysSo)
     qInstallMessageHandler(previous);
     EXPECT_EQ(first.decision, Verdict::NoMatch);
     EXPECT_EQ(second.decision, Verdict::NoMatch);
-    EXPECT_EQ(other.rule, QStringLiteral("||ads.cn^"));
-    EXPECT_EQ(quick.rule, QStringLiteral("/a*a*a*a*a*a*a*a*\\d/"));
+    EXPECT_EQ(other.rule(), QStringLiteral("||ads.cn^"));
+    EXPECT_EQ(quick.rule(), QStringLiteral("/a*a*a*a*a*a*a*a*\\d/"));
     ASSERT_EQ(g_filterWarnings.size(), 1) << g_filterWarnings.join(u'\n').toStdString();
     EXPECT_TRUE(g_filterWarnings.first().contains(QStringLiteral("/a*a*a*a*a*a*a*a*\\d/")))
         << g_filterWarnings.first().toStdString();
@@ -507,3 +507,22 @@ TEST_P(FilterHiding, HidesWhatTheRulesSay)
 INSTANTIATE_TEST_SUITE_P(Rules, FilterHiding, ::testing::ValuesIn(kHiding));
 
 } // namespace
+
+// A verdict holds its rule's number and gives the text when asked, also after the set it came from
+// is gone; one without a rule gives none.
+TEST(FilterVerdict, GivesItsRuleAfterItsSetIsGone)
+{
+    Verdict blocked;
+    Verdict none;
+    {
+        const FilterSet set = filterSetOf("! first\n/banner.\n||ads.cn^$image\n");
+        blocked = set.match(QUrl(QStringLiteral("https://ads.cn/a.png")), QUrl(), Image);
+        none = set.match(QUrl(QStringLiteral("https://news.cn/a.png")), QUrl(), Image);
+    }
+    EXPECT_TRUE(blocked.blocked());
+    EXPECT_EQ(blocked.rule(), QStringLiteral("||ads.cn^$image"));
+    EXPECT_EQ(blocked.list(), QStringLiteral("test.txt"));
+    EXPECT_EQ(none.decision, Verdict::NoMatch);
+    EXPECT_TRUE(none.rule().isEmpty());
+    EXPECT_TRUE(none.list().isEmpty());
+}

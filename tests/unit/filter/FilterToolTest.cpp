@@ -144,4 +144,37 @@ TEST_F(FilterTool, ControlCharactersAreShownNotSent)
     EXPECT_TRUE(r.err.contains(QStringLiteral("evil\\u{1b}[31m.txt:1: "))) << r.err.toStdString();
 }
 
+// Marks that turn the direction of the text or hide in it are shown too (a name "rtl<U+202E>txt.exe"
+// would read "rtlexe.txt"), and so are tabs and line breaks, which would let a name pass for
+// another line of the report. The catalog tool's printableText keeps all of these as they are.
+TEST_F(FilterTool, DirectionMarksAndLineBreaksAreShownNotSent)
+{
+    const struct
+    {
+        QString name;
+        QChar sent;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("rtl") + QChar(0x202e) + QStringLiteral("txt.exe"), QChar(0x202e),
+         QStringLiteral("rtl\\u{202e}txt.exe:1: ")},
+        {QStringLiteral("zero") + QChar(0x200b) + QStringLiteral("width.txt"), QChar(0x200b),
+         QStringLiteral("zero\\u{200b}width.txt:1: ")},
+        {QStringLiteral("isolate") + QChar(0x2067) + QStringLiteral(".txt"), QChar(0x2067),
+         QStringLiteral("isolate\\u{2067}.txt:1: ")},
+        {QStringLiteral("tab\there.txt"), QChar(u'\t'), QStringLiteral("tab\\u{9}here.txt:1: ")},
+        {QStringLiteral("line\nbreak.txt"), QChar(u'\n'), QStringLiteral("line\\u{a}break.txt:1: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const QString list = m_dir.filePath(c.name);
+        writeFile(list, "||ads.cn^$popup\n");
+        const ToolRun r = runTool({QStringLiteral("compile"), path("f.bin"), list});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.shown)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(c.name)) << r.err.toStdString();
+        if (c.sent != u'\n') // the report's own lines end in one
+            EXPECT_FALSE(r.err.contains(c.sent) || r.out.contains(c.sent)) << r.err.toStdString();
+    }
+}
+
 } // namespace

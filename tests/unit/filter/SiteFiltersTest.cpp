@@ -167,24 +167,3 @@ TEST(WebAddress, SiteKeysReadFromConfig)
     for (const Case &c : cases)
         EXPECT_EQ(isSiteKey(c.key), c.valid) << c.key.toStdString();
 }
-
-TEST(SiteFilters, OnlyWholeSiteRulesRefusePages)
-{
-    struct Case
-    {
-        const char *rule;
-        bool wholeSite;
-    };
-    const Case cases[] = {
-        {"||adnet.example^", true},
-        {"||adnet.example^$third-party", true},
-        {"||ads.adnet.example", true},
-        {"||adnet.example/banner^", false},
-        {"||adnet.example^*.js", false},
-        {"/ads/banner.", false},
-        {"adnet", false},
-        {"@@||adnet.example^", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isWholeSiteRule(QString::fromLatin1(c.rule)), c.wholeSite) << c.rule;
-}

@@ -1,5 +1,3 @@
-#include <PerThreadTable.h>
-
 #include <Files.h>
 
 #include <gtest/gtest.h>
@@ -7,16 +5,8 @@
 #include <cstring>
 #include <elf.h>
 #include <optional>
-#include <thread>
-
-using namespace lorvik::filter;
 
 namespace {
-
-struct Probe
-{
-    int value = -1;
-};
 
 // The size in memory of the program's static TLS block (its PT_TLS segment), 0 when it has none,
 // nothing when the file is no 64-bit ELF program.
@@ -43,32 +33,10 @@ std::optional<quint64> staticTlsBytes(const QByteArray &elf)
 
 } // namespace
 
-// A thread finds its table as it left it, and another thread has a table of its own, fresh.
-TEST(PerThreadTable, EachThreadKeepsItsOwn)
-{
-    using Table = Probe *(*)();
-    const Table table = perThreadTable<Probe, 8>;
-    Probe *mine = table();
-    mine[3].value = 42;
-    EXPECT_EQ(table(), mine);
-    EXPECT_EQ(table()[3].value, 42);
-
-    Probe *theirs = nullptr;
-    int theirValue = 0;
-    std::thread other([&] {
-        theirs = table();
-        theirValue = theirs[3].value;
-    });
-    other.join();
-    EXPECT_NE(theirs, mine);
-    EXPECT_EQ(theirValue, -1);
-    EXPECT_EQ(mine[3].value, 42);
-}
-
 // The C library copies the program's static TLS block into every thread as it starts, the browser
-// engine's thirty or so included, whether the thread ever uses it or not: the filter's per-thread
-// caches must not lie there (as thread_local arrays they made it 186 KB, 5 MiB in all).
-TEST(PerThreadTable, ProgramStaticTlsStaysSmall)
+// engine's thirty or so included, whether the thread ever uses it or not: no cache may lie there
+// (the filter's, as thread_local arrays, once made it 186 KB, 5 MiB in all).
+TEST(StaticTls, ProgramStaticTlsStaysSmall)
 {
     const QByteArray program = lorvik::test::readAll(QStringLiteral(LORVIK_PROGRAM));
     ASSERT_FALSE(program.isEmpty()) << "cannot read " << LORVIK_PROGRAM;
