@@ -289,6 +289,11 @@ TEST(TerminalText, ControlCharactersAreShownAsEscapes)
         {QStringLiteral("\x1b]0;title\x07\x1b[2J"), QStringLiteral("\\x1b]0;title\\x07\\x1b[2J")},
         {QStringLiteral("\r\b\x7f") + QChar(0), QStringLiteral("\\x0d\\x08\\x7f\\x00")},
         {QString(QChar(0x9b)) + QStringLiteral("31m"), QStringLiteral("\\u009b31m")},
+        // direction marks: an override that would show "exe.txt" as "txt.exe", an isolate, a
+        // zero-width space and a byte-order mark
+        {QStringLiteral("a") + QChar(0x202e) + QStringLiteral("txt.exe"), QStringLiteral("a\\u202etxt.exe")},
+        {QString(QChar(0x2067)) + QChar(0x200b) + QChar(0xfeff), QStringLiteral("\\u2067\\u200b\\ufeff")},
+        {QStringLiteral("بالعربية 中文"), QStringLiteral("بالعربية 中文")}, // right-to-left text itself stays
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
