@@ -11,6 +11,8 @@
 #include <frmMain.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWebEngineScript>
 
 #include <memory>
@@ -75,6 +77,18 @@ QByteArray traditionalArticlePage()
                 portalTop() + "<div id=\"main\">" + body + "</div>" + portalBottom());
 }
 
+// The article's paragraphs hundreds of times over: about 160,000 characters, which take the
+// conversion a good part of a second with the phrase tables.
+QByteArray longTraditionalArticlePage()
+{
+    QByteArray paragraphs;
+    for (int k = 0; k < 800; ++k)
+        paragraphs += "<p>" + traditionalParagraphs()[k % traditionalParagraphs().size()].first.toUtf8() + "</p>";
+    return page(TraditionalTitle, {},
+                portalTop() + "<div id=\"main\"><div class=\"article\"><h1>" + TraditionalTitle.toUtf8() +
+                    "</h1>" + paragraphs + "</div></div>" + portalBottom());
+}
+
 } // namespace
 
 class SimplifiedTest : public QObject
@@ -90,6 +104,8 @@ private Q_SLOTS:
     void aSimplifiedArticleIsNeverTouched();
     void theChoiceSurvivesARestartAndTheRestOfTheFileStays();
     void thePageItselfTurnsSimplifiedFromItsMenu();
+    void aLongPageIsConvertedOffTheWindowsThread_data();
+    void aLongPageIsConvertedOffTheWindowsThread();
 
 private:
     void openWindow();
@@ -115,6 +131,7 @@ void SimplifiedTest::initTestCase()
     m_server.page("/home", page(QStringLiteral("home"), {}, "<p>home</p>"));
     m_server.page("/ad", page(QStringLiteral("ad"), {}, "<p>ad</p>"));
     m_server.page("/hk", traditionalArticlePage());
+    m_server.page("/hk-long", longTraditionalArticlePage());
     m_server.page("/article", articlePage());
     m_server.page("/pictures/wetland.png", pngPicture({320, 200}, qRgb(0x30, 0x90, 0x60)), "image/png");
 }
@@ -275,6 +292,41 @@ void SimplifiedTest::thePageItselfTurnsSimplifiedFromItsMenu()
                                      .arg(TraditionalTitle))
                                  .toBool(),
                              PageTimeoutMs);
+}
+
+// A long article takes the conversion a good part of a second: it runs on a thread of the pool while
+// the window goes on answering, and its text arrives all the same.
+void SimplifiedTest::aLongPageIsConvertedOffTheWindowsThread_data()
+{
+    QTest::addColumn<bool>("readerView");
+    QTest::newRow("转为简体") << false;
+    QTest::newRow("the reader view") << true;
+}
+
+void SimplifiedTest::aLongPageIsConvertedOffTheWindowsThread()
+{
+    QFETCH(bool, readerView);
+    QVERIFY(openPage("/hk-long"));
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QVERIFY2(pool->activeThreadCount() == 0, "the pool was busy before the conversion");
+    bool poolWorked = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] { poolWorked = poolWorked || pool->activeThreadCount() > 0; });
+    watch.start();
+    if (readerView) {
+        QVERIFY2(showReaderView(), "the reader view of the long article");
+        QVERIFY(readerText().contains(SimplifiedTitle));
+    } else {
+        auto *part = wb()->findChild<SimplifiedPage *>();
+        QVERIFY(part);
+        QSignalSpy converted(part, &SimplifiedPage::converted);
+        part->convert();
+        QTRY_VERIFY2_WITH_TIMEOUT(converted.size() > 0, "the page's text never came back converted", 120000);
+        QVERIFY(converted.first().first().toInt() > 0);
+        QVERIFY(run(QStringLiteral("document.body.innerText")).toString().contains(traditionalParagraphs()[1].second));
+    }
+    QVERIFY2(poolWorked, "the window's thread converted the text itself: the pool never worked while it waited");
 }
 
 LORVIK_UI_TEST_MAIN(SimplifiedTest)
