@@ -2,7 +2,7 @@
 
 #include <FilterSet.h>
 #include <SettingsOwner.h>
-#include <SiteFilters.h>
+#include <SiteSwitches.h>
 
 #include <QObject>
 #include <QPointer>
@@ -74,7 +74,7 @@ private:
     Interceptor *m_interceptor = nullptr;
     bool m_loadTried = false;
     std::optional<filter::FilterSet> m_filters;
-    SiteFilters m_sites;
+    SiteSwitches m_sites;
     QString m_hidingScript; // for the page being opened; empty when nothing is hidden there
     QString m_hidingHost; // the site m_hidingScript was made for; empty where filtering is off
     bool m_hidingMade = false;

@@ -1,7 +1,7 @@
 #include "CatalogView.h"
 
 #include "Geometry.h"
-#include "PaperSearch.h"
+#include "NewspaperSearch.h"
 #include "UnderSearchField.h"
 
 #include "CatalogTree.h"
@@ -38,7 +38,7 @@ qint16 tagOf(const QTreeWidgetItem *item)
 CatalogView::CatalogView(QWidget *host) : QObject(host), m_host(host)
 {
     auto *tree = new UnderSearchField<QTreeWidget>(host);
-    tree->setFieldHeight(twipsToPixels(PaperSearch::HeightTwips));
+    tree->setFieldHeight(twipsToPixels(NewspaperSearch::HeightTwips));
     TVList = tree;
     TVList->setObjectName(QStringLiteral("TVList"));
     TVList->setHeaderLabel(ColumnHeading);

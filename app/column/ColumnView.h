@@ -8,7 +8,7 @@ namespace lorvik {
 
 // A view of the left column, shown under the view buttons when its button is down: its widget, and
 // what the search field over the column does in it. The left column keeps its views in one table
-// (LeftColumn.cpp); the search field (PaperSearch) works on whichever shows, through these calls only.
+// (LeftColumn.cpp); the search field (NewspaperSearch) works on whichever shows, through these calls only.
 class ColumnView
 {
 public:

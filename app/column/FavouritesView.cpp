@@ -4,7 +4,7 @@
 #include "Geometry.h"
 #include "Keys.h"
 #include "Menus.h"
-#include "PaperSearch.h"
+#include "NewspaperSearch.h"
 #include "Messages.h"
 #include "NameTips.h"
 #include "UnderSearchField.h"
@@ -27,7 +27,7 @@ const QString DeleteAllQuestion = QStringLiteral("你确定要删除全部收藏
 FavouritesView::FavouritesView(QWidget *host) : QObject(host), m_host(host)
 {
     auto *list = new UnderSearchField<QListWidget>(host);
-    list->setFieldHeight(twipsToPixels(PaperSearch::HeightTwips));
+    list->setFieldHeight(twipsToPixels(NewspaperSearch::HeightTwips));
     lstSC = list;
     lstSC->setObjectName(QStringLiteral("lstSC"));
     lstSC->setSelectionMode(QAbstractItemView::SingleSelection);

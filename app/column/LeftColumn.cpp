@@ -5,7 +5,7 @@
 #include "FavouritesView.h"
 #include "Favourites.h"
 #include "Geometry.h"
-#include "PaperSearch.h"
+#include "NewspaperSearch.h"
 
 #include <QButtonGroup>
 #include <QFont>
@@ -39,7 +39,7 @@ LeftColumn::LeftColumn(QWidget *host, PageKeys *keys) : QObject(host)
             [this](qint16 index, const QString &name) { Q_EMIT newspaperChosen(index, name); });
     connect(m_catalog, &CatalogView::favouriteRequested, m_favourites, &FavouritesView::add);
     connect(m_favourites, &FavouritesView::favouriteOpened, this, &LeftColumn::newspaperChosen);
-    m_search = new PaperSearch(host, keys);
+    m_search = new NewspaperSearch(host, keys);
     m_host = new ColumnHost(host, m_search->field());
     m_search->setHost(m_host);
 

@@ -20,7 +20,7 @@ class ColumnHost;
 class ColumnView;
 class FavouritesView;
 class PageKeys;
-class PaperSearch;
+class NewspaperSearch;
 
 // The left column: its views (the catalog, the favourites), the buttons that switch between them
 // (opt, in Frame1), the search field over them, the labels over them (ColumnHost), and what
@@ -79,7 +79,7 @@ private:
     std::vector<View> m_views;
     FavouritesView *m_favourites = nullptr;
     CatalogView *m_catalog = nullptr;
-    PaperSearch *m_search = nullptr;
+    NewspaperSearch *m_search = nullptr;
     ColumnHost *m_host = nullptr;
 };
 

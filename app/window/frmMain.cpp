@@ -9,7 +9,7 @@
 #include "Messages.h"
 #include "PageCapture.h"
 #include "PageKeys.h"
-#include "PaperSearch.h"
+#include "NewspaperSearch.h"
 #include "StartTrace.h"
 #include "TrayIcon.h"
 
@@ -108,7 +108,7 @@ void frmMain::layOutControls()
     for (const LeftColumn::View &view : m_column->views())
         placeInTwips(view.view->widget(), 0, 1800, 2295, view.place == LeftColumn::Place::Tree ? 6735 : 6720);
     // The search field lies over the top of the views, which leave it the room.
-    placeInTwips(m_column->searchField(), 0, 1800, 2295, PaperSearch::HeightTwips);
+    placeInTwips(m_column->searchField(), 0, 1800, 2295, NewspaperSearch::HeightTwips);
     m_column->searchField()->raise();
     placeInTwips(m_tray->receiver(), 10320, 5880, 375, 615);
     m_tray->receiver()->lower();

@@ -12,7 +12,7 @@ namespace lorvik {
 // Where the reader turned the ad filter off: sites kept in config.ini's "[adblock]" section, one key
 // per site (its siteKey: the host's lower-case ASCII form, no trailing dot), "0" for off and "1" for
 // on again. Every other site is filtered.
-class SiteFilters
+class SiteSwitches
 {
 public:
     // The sites config.ini says are off (keys that are no site key are left out).

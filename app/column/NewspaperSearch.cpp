@@ -1,4 +1,4 @@
-#include "PaperSearch.h"
+#include "NewspaperSearch.h"
 
 #include "ColumnHost.h"
 #include "ColumnView.h"
@@ -35,24 +35,24 @@ bool startsSearch(const QKeyEvent *key)
 
 } // namespace
 
-PaperSearch::PaperSearch(QWidget *window, PageKeys *keys) : QObject(window)
+NewspaperSearch::NewspaperSearch(QWidget *window, PageKeys *keys) : QObject(window)
 {
     m_field = new QLineEdit(window);
     m_field->setObjectName(QStringLiteral("paperSearch"));
     m_field->setPlaceholderText(PlaceholderText);
     m_field->setAccessibleName(FieldName);
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::textChanged, this, &PaperSearch::handleTextChanged);
+    connect(m_field, &QLineEdit::textChanged, this, &NewspaperSearch::handleTextChanged);
     keys->add(SearchKey, this, [this] { focusField(); });
 }
 
-void PaperSearch::setHost(ColumnHost *host)
+void NewspaperSearch::setHost(ColumnHost *host)
 {
     m_host = host;
     m_nothing = host->addLabel(QStringLiteral("paperSearchNothing"), NothingText);
 }
 
-void PaperSearch::addView(ColumnView *view)
+void NewspaperSearch::addView(ColumnView *view)
 {
     m_views.append(view);
     view->widget()->installEventFilter(this);
@@ -60,7 +60,7 @@ void PaperSearch::addView(ColumnView *view)
         m_shown = view;
 }
 
-void PaperSearch::setShownView(ColumnView *view)
+void NewspaperSearch::setShownView(ColumnView *view)
 {
     if (view == m_shown)
         return;
@@ -72,13 +72,13 @@ void PaperSearch::setShownView(ColumnView *view)
     m_shown = view;
 }
 
-void PaperSearch::focusField()
+void NewspaperSearch::focusField()
 {
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
 }
 
-void PaperSearch::handleTextChanged(const QString &text)
+void NewspaperSearch::handleTextChanged(const QString &text)
 {
     // The clear button shows only over text; its icon comes from the desktop's icon theme, a lookup
     // of a few milliseconds that the first typed letter pays rather than the window's start.
@@ -99,7 +99,7 @@ void PaperSearch::handleTextChanged(const QString &text)
 }
 
 // The count is the field's description, so a screen reader tells it with the field.
-void PaperSearch::showCount(int found)
+void NewspaperSearch::showCount(int found)
 {
     m_field->setAccessibleDescription(found == 0 ? NothingText : FoundText.arg(found));
     if (!m_host)
@@ -111,7 +111,7 @@ void PaperSearch::showCount(int found)
 }
 
 // Everything shows again as it was before the search.
-void PaperSearch::endSearch()
+void NewspaperSearch::endSearch()
 {
     if (m_host)
         m_host->hideLabel(m_nothing);
@@ -124,7 +124,7 @@ void PaperSearch::endSearch()
 }
 
 // Up or Down in the field: the keyboard goes to the results, on the first (or the last) one.
-void PaperSearch::stepIntoResults(bool down)
+void NewspaperSearch::stepIntoResults(bool down)
 {
     if (!m_shown)
         return;
@@ -132,7 +132,7 @@ void PaperSearch::stepIntoResults(bool down)
     m_shown->widget()->setFocus(Qt::TabFocusReason);
 }
 
-bool PaperSearch::eventFilter(QObject *watched, QEvent *event)
+bool NewspaperSearch::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == m_field) {

@@ -43,7 +43,7 @@ const TestCatalog &searchCatalog()
 
 } // namespace
 
-class PaperSearchTest : public QObject
+class NewspaperSearchTest : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private:
     static void type(QLineEdit *into, const QString &text);
 };
 
-QStringList PaperSearchTest::shownNewspapers(const LoadedWindow &w)
+QStringList NewspaperSearchTest::shownNewspapers(const LoadedWindow &w)
 {
     QStringList names;
     QTreeWidget *tree = w.tree();
@@ -84,7 +84,7 @@ QStringList PaperSearchTest::shownNewspapers(const LoadedWindow &w)
 }
 
 // Typed key by key where the keys exist; Chinese text comes from an input method, as one insertion.
-void PaperSearchTest::type(QLineEdit *into, const QString &text)
+void NewspaperSearchTest::type(QLineEdit *into, const QString &text)
 {
     into->setFocus();
     into->clear();
@@ -97,7 +97,7 @@ void PaperSearchTest::type(QLineEdit *into, const QString &text)
         into->insert(text);
 }
 
-void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters_data()
+void NewspaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("shown");
@@ -121,7 +121,7 @@ void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters_data()
     QTest::newRow("a near miss") << "rmrbx" << QStringList();
 }
 
-void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters()
+void NewspaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters()
 {
     QFETCH(QString, query);
     QFETCH(QStringList, shown);
@@ -139,7 +139,7 @@ void PaperSearchTest::typingFiltersTheTreeLiveByPinyinAndCharacters()
     }
 }
 
-void PaperSearchTest::ctrlKFromThePageThenEnterOpensTheOnlyResult()
+void NewspaperSearchTest::ctrlKFromThePageThenEnterOpensTheOnlyResult()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
     w.wb()->setFocus();
@@ -153,7 +153,7 @@ void PaperSearchTest::ctrlKFromThePageThenEnterOpensTheOnlyResult()
     QCOMPARE(w.widget<QLabel>(names::labcap)->text(), QStringLiteral("人民日报"));
 }
 
-void PaperSearchTest::escapeGivesTheTreeBackAsItWas()
+void NewspaperSearchTest::escapeGivesTheTreeBackAsItWas()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
     const QUrl before = w.wb()->url();
@@ -180,7 +180,7 @@ void PaperSearchTest::escapeGivesTheTreeBackAsItWas()
     QCOMPARE(w.wb()->url(), before);
 }
 
-void PaperSearchTest::aLetterTypedInTheTreeStartsTheSearchAndDownGoesToTheResults()
+void NewspaperSearchTest::aLetterTypedInTheTreeStartsTheSearchAndDownGoesToTheResults()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
     w.tree()->setFocus();
@@ -196,7 +196,7 @@ void PaperSearchTest::aLetterTypedInTheTreeStartsTheSearchAndDownGoesToTheResult
     QTRY_COMPARE_WITH_TIMEOUT(w.wb()->url(), w.server.url("/cjrb"), PageTimeoutMs);
 }
 
-void PaperSearchTest::theFavouritesAreFilteredTheSameWay()
+void NewspaperSearchTest::theFavouritesAreFilteredTheSameWay()
 {
     const QStringList favourites{entryOf(QStringLiteral("人民日报"), searchCatalog()),
                                  entryOf(QStringLiteral("长江日报"), searchCatalog()),
@@ -230,7 +230,7 @@ void PaperSearchTest::theFavouritesAreFilteredTheSameWay()
         QVERIFY(!list->item(row)->isHidden());
 }
 
-void PaperSearchTest::theFieldAndItsCountAreNamedForScreenReaders()
+void NewspaperSearchTest::theFieldAndItsCountAreNamedForScreenReaders()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
     QCOMPARE(field(w)->accessibleName(), QStringLiteral("查找报纸"));
@@ -242,7 +242,7 @@ void PaperSearchTest::theFieldAndItsCountAreNamedForScreenReaders()
     QVERIFY(field(w)->geometry().bottom() <= w.tree()->viewport()->mapTo(w.window.get(), QPoint(0, 0)).y());
 }
 
-void PaperSearchTest::hostileQueriesGiveAResultOrNothing()
+void NewspaperSearchTest::hostileQueriesGiveAResultOrNothing()
 {
     CatalogWindow w({.catalog = searchCatalog(), .activate = true});
     const QList<std::pair<QString, bool>> queries{
@@ -258,5 +258,5 @@ void PaperSearchTest::hostileQueriesGiveAResultOrNothing()
     }
 }
 
-LORVIK_UI_TEST_MAIN(PaperSearchTest)
-#include "PaperSearchTest.moc"
+LORVIK_UI_TEST_MAIN(NewspaperSearchTest)
+#include "NewspaperSearchTest.moc"

@@ -1,4 +1,4 @@
-#include <SiteFilters.h>
+#include <SiteSwitches.h>
 #include <WebAddress.h>
 
 #include <QTemporaryDir>
@@ -21,10 +21,10 @@ ProfileSnapshot configWith(const QTemporaryDir &dir, const QByteArray &content)
 } // namespace
 
 // Off where config.ini says "0", on everywhere else; names that are no host are left out.
-TEST(SiteFilters, ReadsTheSitesTurnedOff)
+TEST(SiteSwitches, ReadsTheSitesTurnedOff)
 {
     QTemporaryDir dir;
-    SiteFilters sites;
+    SiteSwitches sites;
     sites.load(configWith(dir, "[adblock]\r\nnews.example.cn=0\r\nback.example.cn=1\r\n"
                                "bad host=0\r\n../etc=0\r\nweird.example= 0 \r\n[other]\r\nx.cn=0\r\n"));
     EXPECT_FALSE(sites.isOn(QStringLiteral("news.example.cn")));
@@ -37,10 +37,10 @@ TEST(SiteFilters, ReadsTheSitesTurnedOff)
 }
 
 // A close writes the sites whose choice changed, and nothing for a site switched back and forth.
-TEST(SiteFilters, WritesOnlyWhatChanged)
+TEST(SiteSwitches, WritesOnlyWhatChanged)
 {
     QTemporaryDir dir;
-    SiteFilters sites;
+    SiteSwitches sites;
     sites.load(configWith(dir, "[adblock]\r\nold.example=0\r\n"));
     sites.setOn(QStringLiteral("new.example"), false);
     sites.setOn(QStringLiteral("old.example"), true);
@@ -59,7 +59,7 @@ TEST(SiteFilters, WritesOnlyWhatChanged)
 // The switch is kept under one key per site whatever form of the host a page's address gives: the
 // ASCII form of an international name, no trailing dot, an IP literal as it is. A host that makes no
 // key (the built-in pages have none) is always filtered and never kept.
-TEST(SiteFilters, KeysEachSiteByItsAsciiFormWithoutTrailingDot)
+TEST(SiteSwitches, KeysEachSiteByItsAsciiFormWithoutTrailingDot)
 {
     struct Case
     {
@@ -79,7 +79,7 @@ TEST(SiteFilters, KeysEachSiteByItsAsciiFormWithoutTrailingDot)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString());
         QTemporaryDir dir;
-        SiteFilters sites;
+        SiteSwitches sites;
         sites.load(configWith(dir, ""));
         sites.setOn(c.host, false);
         const std::vector<ProfileWrite> writes = sites.writes();
@@ -95,7 +95,7 @@ TEST(SiteFilters, KeysEachSiteByItsAsciiFormWithoutTrailingDot)
         EXPECT_FALSE(sites.isOn(c.sameSite));
 
         // What was written reads back as the same choice.
-        SiteFilters again;
+        SiteSwitches again;
         again.load(configWith(dir, "[adblock]\r\n" + c.key + "=0\r\n"));
         EXPECT_FALSE(again.isOn(c.host));
         EXPECT_TRUE(again.writes().empty());

@@ -19,12 +19,12 @@ class PageKeys;
 // the clear button) empties it and gives the view back as it was: open categories, selection,
 // scroll position. Up and Down go from the field into the results; Enter opens the selected (or the
 // only) one as a click does.
-class PaperSearch : public QObject
+class NewspaperSearch : public QObject
 {
     Q_OBJECT
 
 public:
-    PaperSearch(QWidget *window, PageKeys *keys);
+    NewspaperSearch(QWidget *window, PageKeys *keys);
 
     QLineEdit *field() const { return m_field; }
     // The field's height in twips, as the layout places it over the top of the views.

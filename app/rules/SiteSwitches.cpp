@@ -1,4 +1,4 @@
-#include "SiteFilters.h"
+#include "SiteSwitches.h"
 
 #include "WebAddress.h"
 
@@ -12,7 +12,7 @@ const QByteArray Section = QByteArrayLiteral("adblock");
 
 } // namespace
 
-void SiteFilters::load(const ProfileSnapshot &config)
+void SiteSwitches::load(const ProfileSnapshot &config)
 {
     m_off.clear();
     for (const auto &[key, value] : config.entries(Section)) {
@@ -23,13 +23,13 @@ void SiteFilters::load(const ProfileSnapshot &config)
     m_loaded = m_off;
 }
 
-bool SiteFilters::isOn(const QString &host) const
+bool SiteSwitches::isOn(const QString &host) const
 {
     const QString site = siteKeyOfHost(host);
     return site.isEmpty() || !m_off.contains(site);
 }
 
-void SiteFilters::setOn(const QString &host, bool on)
+void SiteSwitches::setOn(const QString &host, bool on)
 {
     const QString site = siteKeyOfHost(host);
     if (site.isEmpty())
@@ -40,7 +40,7 @@ void SiteFilters::setOn(const QString &host, bool on)
         m_off.insert(site);
 }
 
-std::vector<ProfileWrite> SiteFilters::writes() const
+std::vector<ProfileWrite> SiteSwitches::writes() const
 {
     QStringList changed;
     for (const QString &host : m_off) {
