@@ -171,6 +171,7 @@ struct CatalogProber::Job
     std::size_t target = 0;
     QUrl url; // the address asked now
     bool get = false;
+    bool headAskedAgain = false; // a HEAD broken off once was asked again before a GET
     int redirects = 0;
     QList<QUrl> asked; // every address asked, redirects included
     ProbeOutcome outcome;
@@ -311,10 +312,14 @@ void CatalogProber::handleAnswer(Job *job, QNetworkReply *reply)
         return;
     }
     if (status == 0) {
-        // A server that breaks off a HEAD may still answer a GET.
+        // A server that breaks off a HEAD may still answer a GET. A HEAD sent on a kept-alive
+        // connection that the server closed meanwhile is broken off too, before the server saw it:
+        // it is asked once more, on a new connection, before the GET.
         if (!job->get &&
             (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure)) {
-            job->get = true;
+            if (job->headAskedAgain)
+                job->get = true;
+            job->headAskedAgain = true;
             requeue(job);
             return;
         }
