@@ -4,13 +4,13 @@
 #include "Logging.h"
 #include "PageMenu.h"
 #include "PageTemplate.h"
+#include "ResourceText.h"
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 
 #include <FilterParser.h>
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QLabel>
@@ -111,10 +111,7 @@ const char HidingScript[] = R"JS(
 
 QString blockedPage(const QUrl &address, const QString &rule, const QString &list, const QString &token)
 {
-    static const QString page = [] {
-        QFile file(QStringLiteral(":/pages/blocked.html"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
+    static const QString page = resourceText(QStringLiteral(":/pages/blocked.html"));
     QUrl open(QStringLiteral("qrc:") + OpenOncePath);
     open.setQuery({{TokenKey, token}});
     return fillTemplate(page, {{QStringLiteral("title"), BlockedTitle},

@@ -4,6 +4,8 @@
 #include "Logging.h"
 #include "PageKeys.h"
 #include "PageMenu.h"
+#include "PoolTask.h"
+#include "ResourceText.h"
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 #include "PaneHost.h"
@@ -11,15 +13,12 @@
 #include <Simplified.h>
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineHistory>
@@ -65,16 +64,6 @@ const PageKeys::Binding<ReaderMode> TextSizeKeys[] = {
      &ReaderMode::largerText},
     {{"keyReaderSmaller", "缩小文字", {ZoomOutKey}, true}, &ReaderMode::smallerText},
 };
-
-QString resourceText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcApp) << "reader: missing resource" << path;
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 QString json(const QJsonObject &object)
 {
@@ -183,10 +172,8 @@ ReaderMode::ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMe
     m_watchdog->setSingleShot(true);
     m_watchdog->setInterval(ExtractionTimeoutMs);
     connect(m_watchdog, &QTimer::timeout, this, [this] {
-        if (m_pending) {
-            m_pending.reset();
-            refuse(QStringLiteral("no answer from the page"));
-        }
+        if (m_pending)
+            giveUp(QStringLiteral("no answer from the page"));
     });
 
     connect(m_pane, &QWebEngineView::loadStarted, this, &ReaderMode::handleLoadStarted);
@@ -195,11 +182,8 @@ ReaderMode::ReaderMode(BrowserPane *pane, PaneHost *host, PageKeys *keys, PageMe
     // A page whose process has ended answers no script, now or later.
     connect(m_pane->page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
         m_endedLoad = m_loads;
-        if (m_pending) {
-            m_pending.reset();
-            m_watchdog->stop();
-            refuse(QStringLiteral("the page's process ended"));
-        }
+        if (m_pending)
+            giveUp(QStringLiteral("the page's process ended"));
     });
 }
 
@@ -282,16 +266,12 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
         return; // an earlier run, given up already
     const Extraction run = *m_pending;
     if (run.load != m_loads || run.url != m_pane->url()) {
-        m_pending.reset();
-        m_watchdog->stop();
-        refuse(QStringLiteral("the page changed while it was read"));
+        giveUp(QStringLiteral("the page changed while it was read"));
         return;
     }
     const QVariantMap found = result.toMap();
     if (!found.value(QStringLiteral("ok")).toBool()) {
-        m_pending.reset();
-        m_watchdog->stop();
-        refuse(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
+        giveUp(found.isEmpty() ? QStringLiteral("no answer") : text(found, "reason"));
         return;
     }
     Q_EMIT stepReached(Step::ArticleFound);
@@ -313,31 +293,29 @@ void ReaderMode::handleExtracted(quint64 ticket, const QVariant &result)
     // A long article takes seconds to convert with the Taiwan tables: the conversion runs on a thread
     // of the pool (OpenCC's converters only read their tables) while the run stays pending, so that a
     // load in between, or the watchdog, gives it up as it gives up an extraction.
-    const QPointer<ReaderMode> self(this);
-    QThreadPool::globalInstance()->start([self, ticket, article = std::move(article)]() mutable {
-        const TraditionalVariant variant = traditionalVariantFor(article.source.host());
-        article.simplified = Article::Simplified{.title = toSimplified(article.title, variant),
-                                                 .byline = toSimplified(article.byline, variant),
-                                                 .siteName = toSimplified(article.siteName, variant),
-                                                 .content = toSimplifiedMarkup(article.content, variant)};
-        QMetaObject::invokeMethod(qApp, [self, ticket, article = std::move(article)]() mutable {
-            if (self)
-                self->handleConverted(ticket, std::move(article));
-        });
-    });
+    runInPool(
+        this,
+        [article = std::move(article)]() mutable {
+            const TraditionalVariant variant = traditionalVariantFor(article.source.host());
+            article.simplified = Article::Simplified{.title = toSimplified(article.title, variant),
+                                                     .byline = toSimplified(article.byline, variant),
+                                                     .siteName = toSimplified(article.siteName, variant),
+                                                     .content = toSimplifiedMarkup(article.content, variant)};
+            return std::move(article);
+        },
+        [this, ticket](Article converted) { handleConverted(ticket, std::move(converted)); });
 }
 
 void ReaderMode::handleConverted(quint64 ticket, Article article)
 {
     if (!m_pending || m_pending->ticket != ticket)
         return; // given up meanwhile
-    const Extraction run = *m_pending;
-    m_pending.reset();
-    m_watchdog->stop();
-    if (run.load != m_loads || run.url != m_pane->url()) {
-        refuse(QStringLiteral("the page changed while it was read"));
+    if (m_pending->load != m_loads || m_pending->url != m_pane->url()) {
+        giveUp(QStringLiteral("the page changed while it was read"));
         return;
     }
+    m_pending.reset();
+    m_watchdog->stop();
     keepAndShow(std::move(article));
 }
 
@@ -437,11 +415,8 @@ std::optional<quint64> ReaderMode::shownArticle() const
 void ReaderMode::handleLoadStarted()
 {
     ++m_loads;
-    if (m_pending) {
-        m_pending.reset();
-        m_watchdog->stop();
-        refuse(QStringLiteral("the page changed while it was read"));
-    }
+    if (m_pending)
+        giveUp(QStringLiteral("the page changed while it was read"));
 }
 
 // The reader page is filled each time it loads: after F9, and again when Back or Forward lands on it.
@@ -563,6 +538,14 @@ void ReaderMode::handleUrlChanged()
 {
     for (QAction *key : std::as_const(m_sizeKeys))
         key->setEnabled(isShowing());
+}
+
+// The pending run ends without an article, and the reader hears why.
+void ReaderMode::giveUp(const QString &why)
+{
+    m_pending.reset();
+    m_watchdog->stop();
+    refuse(why);
 }
 
 void ReaderMode::refuse(const QString &why)

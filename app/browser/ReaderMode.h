@@ -137,6 +137,7 @@ private:
     void applySettings();
     void settingsChanged(const ReaderSettings &settings);
     void refuse(const QString &why);
+    void giveUp(const QString &why);
     std::optional<quint64> shownArticle() const;
 
     BrowserPane *m_pane;

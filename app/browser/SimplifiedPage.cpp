@@ -3,18 +3,17 @@
 #include "BrowserPane.h"
 #include "Logging.h"
 #include "PageMenu.h"
+#include "PoolTask.h"
 #include "ScriptWorlds.h"
 #include "WebAddress.h"
 
 #include <Simplified.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWebEngineScript>
 
 namespace lorvik {
@@ -111,18 +110,16 @@ void SimplifiedPage::handleCollected(quint64 ticket, const QVariant &texts)
     // still the page and the request it was taken for.
     const QStringList originals = texts.toStringList();
     const TraditionalVariant variant = traditionalVariantFor(m_pageAtStart.host());
-    const QPointer<SimplifiedPage> self(this);
-    QThreadPool::globalInstance()->start([self, ticket, originals, variant] {
-        QJsonArray converted;
-        for (const QString &text : toSimplified(originals, variant))
-            converted.append(text);
-        QString script = QString::fromUtf8(ApplyScript) + u'(' +
-                         QString::fromUtf8(QJsonDocument(converted).toJson(QJsonDocument::Compact)) + u')';
-        QMetaObject::invokeMethod(qApp, [self, ticket, script = std::move(script)] {
-            if (self)
-                self->applyConverted(ticket, script);
-        });
-    });
+    runInPool(
+        this,
+        [originals, variant] {
+            QJsonArray converted;
+            for (const QString &text : toSimplified(originals, variant))
+                converted.append(text);
+            return QString::fromUtf8(ApplyScript) + u'(' +
+                   QString::fromUtf8(QJsonDocument(converted).toJson(QJsonDocument::Compact)) + u')';
+        },
+        [this, ticket](const QString &script) { applyConverted(ticket, script); });
 }
 
 void SimplifiedPage::applyConverted(quint64 ticket, const QString &script)

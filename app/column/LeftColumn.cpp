@@ -77,11 +77,6 @@ QPushButton *LeftColumn::viewButton(int index) const
     return m_views.at(std::size_t(index)).button;
 }
 
-QWidget *LeftColumn::viewWidget(int index) const
-{
-    return m_views.at(std::size_t(index)).view->widget();
-}
-
 QWidget *LeftColumn::searchField() const
 {
     return m_search->field();

@@ -50,7 +50,6 @@ public:
     // The views in the order of their buttons; a view's number is its place here, and what
     // config.ini keeps of the choice.
     const std::vector<View> &views() const { return m_views; }
-    QWidget *viewWidget(int index) const;
     QTreeWidget *tree() const;
     QListWidget *list() const;
     QWidget *searchField() const;

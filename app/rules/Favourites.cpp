@@ -54,10 +54,17 @@ QStringList readFavourites(const QString &configPath)
     return readFavourites(ProfileSnapshot::read(configPath));
 }
 
-bool readCatalogView(const ProfileSnapshot &config)
+int readViewNumber(const ProfileSnapshot &config, int views)
 {
     const auto view = integerTextToInt16(config.value(SystemSection, ViewKey, "0"));
-    return !view || *view == 0;
+    if (!view || *view == 0)
+        return 0;
+    return *view > 1 && *view < views ? *view : 1;
+}
+
+bool readCatalogView(const ProfileSnapshot &config)
+{
+    return readViewNumber(config, 2) == 0;
 }
 
 bool readCatalogView(const QString &configPath)
@@ -65,13 +72,7 @@ bool readCatalogView(const QString &configPath)
     return readCatalogView(ProfileSnapshot::read(configPath));
 }
 
-int readViewNumber(const ProfileSnapshot &config, int views)
-{
-    if (readCatalogView(config))
-        return 0;
-    const auto view = integerTextToInt16(config.value(SystemSection, ViewKey, "0"));
-    return *view > 1 && *view < views ? *view : 1;
-}
+
 
 std::vector<ProfileWrite> settingsWrites(const Settings &settings)
 {

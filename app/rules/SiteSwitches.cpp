@@ -23,10 +23,17 @@ void SiteSwitches::load(const ProfileSnapshot &config)
     m_loaded = m_off;
 }
 
+// Asked for every request of a page: nothing to look up while no site is off, and the key of the
+// page's host, which its requests share, is made once.
 bool SiteSwitches::isOn(const QString &host) const
 {
-    const QString site = siteKeyOfHost(host);
-    return site.isEmpty() || !m_off.contains(site);
+    if (m_off.isEmpty())
+        return true;
+    if (host != m_lastHost) {
+        m_lastHost = host;
+        m_lastKey = siteKeyOfHost(host);
+    }
+    return m_lastKey.isEmpty() || !m_off.contains(m_lastKey);
 }
 
 void SiteSwitches::setOn(const QString &host, bool on)

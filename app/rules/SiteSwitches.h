@@ -29,6 +29,8 @@ public:
 private:
     QSet<QString> m_off;
     QSet<QString> m_loaded;
+    mutable QString m_lastHost; // the host isOn() was last asked about, and its key
+    mutable QString m_lastKey;
 };
 
 } // namespace lorvik

@@ -1,5 +1,8 @@
 #include "WebAddress.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace lorvik {
 
 namespace {
@@ -38,20 +41,25 @@ bool isIpv6Literal(const QString &key)
     return url.isValid() && url.host() == key;
 }
 
+bool hasHostAndScheme(const QUrl &address, std::initializer_list<QLatin1String> schemes)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme();
+    return std::any_of(schemes.begin(), schemes.end(), [&](QLatin1String s) { return scheme == s; });
+}
+
 } // namespace
 
 bool isWebAddress(const QUrl &address)
 {
-    const QString scheme = address.scheme();
-    return address.isValid() && !address.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return hasHostAndScheme(address, {QLatin1String("http"), QLatin1String("https")});
 }
 
 bool isFilteredAddress(const QUrl &address)
 {
-    const QString scheme = address.scheme();
-    return isWebAddress(address) || (address.isValid() && !address.host().isEmpty() &&
-                                     (scheme == QLatin1String("ws") || scheme == QLatin1String("wss")));
+    return hasHostAndScheme(address, {QLatin1String("http"), QLatin1String("https"), QLatin1String("ws"),
+                                      QLatin1String("wss")});
 }
 
 QString siteKey(const QUrl &address)
